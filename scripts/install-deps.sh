@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named parts of the build need.
+# As root it installs what is missing with apt-get; otherwise it names the
+# missing packages and the command that installs them, and fails.
+#
+#   scripts/install-deps.sh build test bench
+set -euo pipefail
+
+packages_for() {
+    case "$1" in
+        build) echo "cmake ninja-build g++ gcc make pkg-config" ;;
+        test) echo "libgtest-dev libgmock-dev" ;;
+        bench) echo "libbenchmark-dev" ;;
+        *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
+    esac
+}
+
+wanted=()
+for part in "$@"; do
+    read -r -a list <<<"$(packages_for "$part")"
+    wanted+=("${list[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    status="$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)"
+    [[ "$status" == "installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+needs_i386=0
+for package in "${missing[@]}"; do
+    [[ "$package" == *:i386 ]] && needs_i386=1
+done
+
+if [[ "$(id -u)" != "0" ]]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root with:" >&2
+    if ((needs_i386)); then
+        echo "  dpkg --add-architecture i386 && apt-get update" >&2
+    fi
+    echo "  apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+if ((needs_i386)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

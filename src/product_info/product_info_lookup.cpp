@@ -1,0 +1,80 @@
+// The exported product-information lookups, from a file or from memory.
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "kiveu.h"
+#include "product_info/shared_read_file.hpp"
+#include "product_info/sif_parser.hpp"
+
+namespace kiv {
+namespace {
+
+// Copies the record of the first entry carrying `key`; later duplicates are never seen.
+KivResult findKey(const ProductInfoTable& table, std::int32_t key, InstallerProductInfo& info) noexcept {
+    for (const ProductInfoEntry& entry : table) {
+        if (entry.installerScenarioKey == key) {
+            std::memcpy(&info, &entry.info, sizeof info);
+            return KIV_OK;
+        }
+    }
+    return KIV_ERR_NOT_FOUND;
+}
+
+KivResult lookUpInImage(std::int32_t key, const std::uint8_t* image, std::int32_t length,
+                        InstallerProductInfo& info) noexcept {
+    ProductInfoTable table;
+    const KivResult result = parse(image, length, table);
+    if (result != KIV_OK) {
+        return result;
+    }
+    return findKey(table, key, info);
+}
+
+KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
+    SharedReadFile file;
+    if (const KivResult result = openSharedRead(path, file); result != KIV_OK) {
+        return result;
+    }
+    // The image length is a signed 32-bit count; a larger file cannot be parsed.
+    if (file.size < 0 || file.size > std::numeric_limits<std::int32_t>::max()) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    const auto size = static_cast<std::size_t>(file.size);
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    if (!buffer) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    // Exactly the size the status gave: bytes appended since are not read.
+    const std::size_t got = size == 0 ? 0 : std::fread(buffer.get(), 1, size, file.stream.get());
+    file.stream.reset();
+    if (got != size) {
+        return KIV_ERR_READ;
+    }
+    return lookUpInImage(key, buffer.get(), static_cast<std::int32_t>(size), info);
+}
+
+}  // namespace
+}  // namespace kiv
+
+extern "C" KIV_EXPORT KivResult KIV_CALL
+kivInst_getKivProductInfo(std::int32_t installerScenarioKey, const char* path, InstallerProductInfo* info) {
+    if (path == nullptr) {
+        return KIV_ERR_OPEN;
+    }
+    if (info == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    return kiv::lookUpInFile(installerScenarioKey, path, *info);
+}
+
+extern "C" KIV_EXPORT KivResult KIV_CALL
+kivInst_getKivProductInfoInMem(std::int32_t installerScenarioKey, const void* image, std::int32_t imageLength,
+                               InstallerProductInfo* info) {
+    if (info == nullptr || (image == nullptr && imageLength > 0)) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    return kiv::lookUpInImage(installerScenarioKey, static_cast<const std::uint8_t*>(image), imageLength,
+                              *info);
+}

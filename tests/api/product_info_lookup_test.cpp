@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
+
+namespace {
+
+using kiv::test::distinctProductInfo;
+using kiv::test::sameMembers;
+using kiv::test::SifImageBuilder;
+using kiv::test::TempFile;
+
+InstallerProductInfo defaults() {
+    InstallerProductInfo info;
+    std::memset(&info, 0, sizeof info);
+    kivInst_InstallerProductInfo_constructor(&info);
+    return info;
+}
+
+// Both lookups take the same images and must give the same answers.
+enum class Source { Memory, File };
+
+KivResult lookUp(Source source, std::int32_t key, const std::vector<std::uint8_t>& image, InstallerProductInfo& info) {
+    if (source == Source::Memory) {
+        return kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &info);
+    }
+    const TempFile file(image);
+    return kivInst_getKivProductInfo(key, file.string().c_str(), &info);
+}
+
+class ProductInfoLookup : public ::testing::TestWithParam<Source> {};
+
+TEST_P(ProductInfoLookup, FindsTheRecordWithItsStoredStructureSize) {
+    InstallerProductInfo stored = distinctProductInfo(4);
+    stored.structureSize = 200;
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).entry(-7, stored, 120).entry(3, distinctProductInfo(3)).bytes();
+    InstallerProductInfo info = defaults();
+    ASSERT_EQ(lookUp(GetParam(), -7, image, info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, stored));
+    EXPECT_EQ(info.structureSize, 200);
+}
+
+TEST_P(ProductInfoLookup, ReturnsTheFirstOfTwoEntriesWithTheSameKey) {
+    const auto image = SifImageBuilder().entry(5, distinctProductInfo(1)).entry(5, distinctProductInfo(2)).bytes();
+    InstallerProductInfo info = defaults();
+    ASSERT_EQ(lookUp(GetParam(), 5, image, info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, distinctProductInfo(1)));
+}
+
+struct Failure {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    KivResult expected;
+};
+
+std::vector<Failure> failures() {
+    const InstallerProductInfo p = distinctProductInfo(1);
+    return {
+        {"EmptyImage", {}, KIV_ERR_BUFFER},
+        {"HeaderOnly", SifImageBuilder().bytes(), KIV_ERR_NOT_FOUND},
+        {"KeyAbsent", SifImageBuilder().entry(1, p).entry(2, p).bytes(), KIV_ERR_NOT_FOUND},
+        {"WrongMagic", SifImageBuilder(std::string("Tarvo KIV SIF  \0", 16)).entry(9, p).bytes(), KIV_ERR_MAGIC},
+        {"WrongFormatWords", SifImageBuilder(std::string("Tarvo KIV SIF   ", 16), {1, 0, 1, 0}).entry(9, p).bytes(),
+         KIV_ERR_VERSION},
+        {"MatchFirstButLastCutShort", SifImageBuilder().entry(9, p).entry(2, p).truncateBy(10).bytes(), KIV_ERR_BUFFER},
+        {"MatchFirstThenStrayBytes", SifImageBuilder().entry(9, p).raw({1, 2, 3}).bytes(), KIV_ERR_BUFFER},
+        {"ZeroLength", SifImageBuilder().entry(9, p, 0).bytes(), KIV_ERR_BUFFER},
+        {"NegativeLength", SifImageBuilder().entry(9, p, -50).bytes(), KIV_ERR_BUFFER},
+    };
+}
+
+// Key 9 is the one looked for; on every failure the defaults stay untouched.
+TEST_P(ProductInfoLookup, FailuresLeaveTheRecordUnchanged) {
+    for (const Failure& c : failures()) {
+        SCOPED_TRACE(c.name);
+        InstallerProductInfo info = defaults();
+        EXPECT_EQ(lookUp(GetParam(), 9, c.image, info), c.expected);
+        EXPECT_TRUE(sameMembers(info, defaults()));
+    }
+}
+
+TEST_P(ProductInfoLookup, NullRecordIsRefused) {
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
+    if (GetParam() == Source::Memory) {
+        EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), static_cast<std::int32_t>(image.size()), nullptr),
+                  KIV_ERR_BAD_ARGUMENT);
+    } else {
+        const TempFile file(image);
+        EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), nullptr), KIV_ERR_BAD_ARGUMENT);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup, ::testing::Values(Source::Memory, Source::File),
+                         [](const auto& p) { return p.param == Source::Memory ? "Memory" : "File"; });
+
+TEST(MemoryLookup, NonPositiveLengthIsShort) {
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), 0, &info), KIV_ERR_BUFFER);
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), -1, &info), KIV_ERR_BUFFER);
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 0, &info), KIV_ERR_BUFFER);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+
+TEST(MemoryLookup, NullImageWithALengthIsRefused) {
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 126, &info), KIV_ERR_BAD_ARGUMENT);
+}
+
+TEST(MemoryLookup, LeavesTheImageAsItWas) {
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 101).bytes();
+    const auto copy = image;
+    InstallerProductInfo info = defaults();
+    ASSERT_EQ(kivInst_getKivProductInfoInMem(2, image.data(), static_cast<std::int32_t>(image.size()), &info), KIV_OK);
+    EXPECT_EQ(image, copy);
+}
+
+TEST(FileLookup, MissingPathOrFileCannotBeOpened) {
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, nullptr, &info), KIV_ERR_OPEN);
+    const TempFile absent;
+    EXPECT_EQ(kivInst_getKivProductInfo(1, absent.string().c_str(), &info), KIV_ERR_OPEN);
+    EXPECT_EQ(kivInst_getKivProductInfo(1, "", &info), KIV_ERR_OPEN);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+
+#ifndef _WIN32
+TEST(FileLookup, FileThatYieldsFewerBytesThanItsSizeIsAReadError) {
+    // A directory has a size in its status but gives no bytes when read.
+    const TempFile directory;
+    std::filesystem::create_directory(directory.path());
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, directory.string().c_str(), &info), KIV_ERR_READ);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+#endif
+
+TEST(FileLookup, FileTooLargeForTheImageCountIsNotRead) {
+    const TempFile file;
+    {
+        std::ofstream create(file.path(), std::ios::binary);
+    }
+    std::error_code error;
+    std::filesystem::resize_file(file.path(), std::uintmax_t{1} << 31U, error);  // sparse: no disk used
+    if (error) {
+        GTEST_SKIP() << "cannot make a 2 GiB sparse file here: " << error.message();
+    }
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_NO_MEMORY);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+
+TEST(FileLookup, SeesTheFileAsItIsAtEachCall) {
+    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    InstallerProductInfo info = defaults();
+    ASSERT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, distinctProductInfo(1)));
+
+    file.write(SifImageBuilder().entry(1, distinctProductInfo(2)).bytes());
+    ASSERT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, distinctProductInfo(2)));
+
+    file.write(SifImageBuilder().entry(2, distinctProductInfo(3)).bytes());
+    EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_NOT_FOUND);
+}
+
+}  // namespace
