@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kiveu.h"
+#include "product_info/memory_blocks.hpp"
 #include "product_info/shared_read_file.hpp"
 #include "product_info/sif_parser.hpp"
 
@@ -42,17 +43,17 @@ KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo&
         return KIV_ERR_NO_MEMORY;
     }
     const auto size = static_cast<std::size_t>(file.size);
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    const ByteBlock buffer(size);
     if (!buffer) {
         return KIV_ERR_NO_MEMORY;
     }
     // Exactly the size the status gave: bytes appended since are not read.
-    const std::size_t got = size == 0 ? 0 : std::fread(buffer.get(), 1, size, file.stream.get());
+    const std::size_t got = size == 0 ? 0 : std::fread(buffer.data(), 1, size, file.stream.get());
     file.stream.reset();
     if (got != size) {
         return KIV_ERR_READ;
     }
-    return lookUpInImage(key, buffer.get(), static_cast<std::int32_t>(size), info);
+    return lookUpInImage(key, buffer.data(), static_cast<std::int32_t>(size), info);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "product_info/sif_parser.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
-#include "product_info/installer_product_info.hpp"
 #include "product_info/sif_cursor.hpp"
 #include "product_info/sif_format.hpp"
 
 namespace kiv {
 namespace {
+
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 
 KivResult readHeader(SifCursor& cursor) noexcept {
     std::uint8_t magic[sif::kMagic.size()];
@@ -32,7 +37,8 @@ KivResult readHeader(SifCursor& cursor) noexcept {
     return KIV_OK;
 }
 
-// Reads the fields that follow an entry's length, in stored order.
+// Reads the fields that follow an entry's length, in stored order, each read
+// checked against the image end.
 KivResult readEntryFields(SifCursor& c, ProductInfoEntry& entry) noexcept {
     InstallerProductInfo& p = entry.info;
     KivResult r = c.readInt32(entry.installerScenarioKey);
@@ -58,6 +64,45 @@ KivResult readEntryFields(SifCursor& c, ProductInfoEntry& entry) noexcept {
     if (r == KIV_OK) r = c.readInt16(p.oemIdentifier);
     if (r == KIV_OK) r = c.readInt16(p.oemRelease);
     return r;
+}
+
+// On a little-endian host the stored fields are the record's members in
+// order, packed: four runs of them map onto the record with only the three
+// alignment gaps between, so copying the runs whole gives the same record as
+// reading field by field.
+struct FieldRun {
+    std::size_t from;  // offset in the entry
+    std::size_t to;    // offset in the record
+    std::size_t size;
+};
+inline constexpr FieldRun kFieldRuns[] = {
+    {8, offsetof(InstallerProductInfo, structureSize), 6},                  // structureSize, productIdentifier
+    {14, offsetof(InstallerProductInfo, productRevision), 34},              // .. defaultProductLocaleBitmap
+    {48, offsetof(InstallerProductInfo, seatNumber), 26},                   // .. expirationType
+    {74, offsetof(InstallerProductInfo, expirationValue), 20},              // .. oemRelease
+};
+static_assert(offsetof(InstallerProductInfo, productIdentifier) == 4 &&
+                  offsetof(InstallerProductInfo, defaultProductLocaleBitmap) + 8 == 42 &&
+                  offsetof(InstallerProductInfo, expirationType) + 2 == 70 &&
+                  offsetof(InstallerProductInfo, oemRelease) + 2 == sizeof(InstallerProductInfo),
+              "the runs cover every member and skip only the gaps");
+
+// The gaps carry no value; zeroed, no stale bytes reach a caller's record.
+void clearGaps(InstallerProductInfo& info) noexcept {
+    auto* record = reinterpret_cast<std::uint8_t*>(&info);
+    std::memset(record + offsetof(InstallerProductInfo, productIdentifier) + 2, 0, 2);
+    std::memset(record + offsetof(InstallerProductInfo, defaultProductLocaleBitmap) + 8, 0, 2);
+    std::memset(record + offsetof(InstallerProductInfo, expirationType) + 2, 0, 2);
+}
+
+void copyWholeEntry(const std::uint8_t* at, ProductInfoEntry& entry) noexcept {
+    auto* record = reinterpret_cast<std::uint8_t*>(&entry.info);
+    std::memcpy(&entry.installerScenarioKey, at + 4, 4);
+    // Spelled out so that each copy has a constant size and compiles to moves.
+    std::memcpy(record + kFieldRuns[0].to, at + kFieldRuns[0].from, kFieldRuns[0].size);
+    std::memcpy(record + kFieldRuns[1].to, at + kFieldRuns[1].from, kFieldRuns[1].size);
+    std::memcpy(record + kFieldRuns[2].to, at + kFieldRuns[2].from, kFieldRuns[2].size);
+    std::memcpy(record + kFieldRuns[3].to, at + kFieldRuns[3].from, kFieldRuns[3].size);
 }
 
 // Room for every entry a well-formed image of this length can hold, so that
@@ -90,27 +135,29 @@ KivResult parse(const std::uint8_t* image, std::int32_t length, ProductInfoTable
     std::int32_t entryStart = header.offset();
     std::int32_t remaining = header.remaining();
     while (remaining > 0) {
-        // Every field read is bounded by the image end, not by the entry length.
-        SifCursor cursor(image, entryStart, remaining);
-        std::int32_t entryLength = 0;
-        ProductInfoEntry entry{};  // zeroed, so no stale bytes reach the gaps
-        setProductInfoDefaults(entry.info);
-        entry.installerScenarioKey = 0;
-        KivResult result = cursor.readInt32(entryLength);
-        if (result == KIV_OK) {
-            result = readEntryFields(cursor, entry);
-        }
-        if (result != KIV_OK) {
-            return result;
-        }
-        if (entryLength <= 0) {
+        // The fields are read up to the image end, whatever the entry length
+        // says: an entry needs all 94 bytes, or some field read runs out.
+        if (remaining < sif::kEntryFieldsSize) {
             return KIV_ERR_BUFFER;
         }
+        SifCursor cursor(image, entryStart, remaining);
+        std::int32_t entryLength = 0;
+        (void)cursor.readInt32(entryLength);
+        if (entryLength <= 0) {
+            return KIV_ERR_BUFFER;  // it could not move the parse forward
+        }
+        ProductInfoEntry* entry = nullptr;
         try {
-            table.push_back(entry);
+            entry = &table.emplace_back();  // uninitialised: every byte is written below
         } catch (const std::bad_alloc&) {
             discard(table);
             return KIV_ERR_NO_MEMORY;
+        }
+        clearGaps(entry->info);
+        if constexpr (kLittleEndianHost) {
+            copyWholeEntry(image + entryStart, *entry);
+        } else {
+            (void)readEntryFields(cursor, *entry);  // cannot run out: 94 bytes are there
         }
         if (entryLength >= remaining) {
             break;  // the entry claims the rest of the image, or more

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kiveu.h"
+#include "product_info/memory_blocks.hpp"
 
 namespace kiv {
 
@@ -14,7 +15,7 @@ struct ProductInfoEntry {
 };
 
 // Entries in image order; owned and discarded by whoever asked for the parse.
-using ProductInfoTable = std::vector<ProductInfoEntry>;
+using ProductInfoTable = std::vector<ProductInfoEntry, TableAllocator<ProductInfoEntry>>;
 
 // Parses `length` bytes at `image` into `table`.
 // A header failure (KIV_ERR_BUFFER, KIV_ERR_MAGIC, KIV_ERR_VERSION) leaves the
