@@ -1,0 +1,99 @@
+package dev.kiveu;
+
+/**
+ * The kiveu library for Java installers: product information from a SIF
+ * database, the library's version record and the digit cipher.
+ *
+ * <p>Every method returns the library's result code: 0 on success, otherwise
+ * one of the codes below. The library is loaded once, when this class is
+ * first used: from the file named by the system property {@code kiveu.library}
+ * when it is set, otherwise as {@code kiveu} from {@code java.library.path}.
+ */
+public final class KivEndUser {
+    public static final int KIV_OK = 0;
+    public static final int KIV_ERR_BUFFER = 4;
+    public static final int KIV_ERR_OPEN = 12;
+    public static final int KIV_ERR_READ = 13;
+    public static final int KIV_ERR_MAGIC = 14;
+    public static final int KIV_ERR_VERSION = 15;
+    public static final int KIV_ERR_NOT_FOUND = 16;
+    public static final int KIV_ERR_NO_MEMORY = 17;
+    public static final int KIV_ERR_BAD_ARGUMENT = 18;
+
+    /** The system property that names the library file to load. */
+    public static final String LIBRARY_PROPERTY = "kiveu.library";
+
+    private static final String LIBRARY_NAME = "kiveu";
+
+    static {
+        loadLibrary();
+    }
+
+    private KivEndUser() {}
+
+    private static void loadLibrary() {
+        final String file = System.getProperty(LIBRARY_PROPERTY);
+        try {
+            if (file != null && !file.isEmpty()) {
+                System.load(file);
+            } else {
+                System.loadLibrary(LIBRARY_NAME);
+            }
+        } catch (UnsatisfiedLinkError cause) {
+            final UnsatisfiedLinkError error = new UnsatisfiedLinkError(
+                    "cannot load the " + LIBRARY_NAME + " library ("
+                            + System.mapLibraryName(LIBRARY_NAME) + "): "
+                            + LIBRARY_PROPERTY + "=" + file
+                            + ", java.library.path=" + System.getProperty("java.library.path")
+                            + ", os.name=" + System.getProperty("os.name")
+                            + ", os.arch=" + System.getProperty("os.arch")
+                            + ": " + cause.getMessage());
+            error.initCause(cause);
+            throw error;
+        }
+    }
+
+    /**
+     * Creates a handle and stores it in {@code handle[0]}.
+     *
+     * @param reserved ignored
+     * @param handle an array of at least one element
+     * @return 0; 17 when no handle can be allocated; 18 for a null or empty array
+     */
+    public static native int init(int reserved, long[] handle);
+
+    /**
+     * Destroys a handle made by {@link #init}.
+     *
+     * @return 0, or 18 for a zero handle
+     */
+    public static native int exit(long handle);
+
+    /**
+     * Encrypts up to 24 decimal digits in place. A rejected array is left exactly as it was.
+     *
+     * @return 0; 18 when the array is null, longer than 24, or holds a char other than '0'-'9';
+     *     17 when the library runs out of memory
+     */
+    public static native int doEncrypt(long handle, char[] digits);
+
+    /** Decrypts what {@link #doEncrypt} made, with the same results. */
+    public static native int doDecrypt(long handle, char[] digits);
+
+    /**
+     * Fills {@code info} with the library's version record.
+     *
+     * @return 0, or 18 for a null object
+     */
+    public static native int getVersion(KivVersionInfo info);
+
+    /**
+     * Looks {@code installerScenarioKey} up in the SIF file at {@code path} and assigns the
+     * record of the first entry carrying it to {@code info}. After a failed lookup the fields
+     * hold the record's defaults.
+     *
+     * @return 0; 12 for a null path or a file that cannot be opened; 4, 13, 14, 15, 16 or 17
+     *     as the library's file lookup; 18 for a null object
+     */
+    public static native int getKivProductInfo(int installerScenarioKey, String path, KivProductInfo info);
+}

@@ -1,0 +1,258 @@
+// The native methods of dev.kiveu.KivEndUser. Their prototypes come from the
+// header javac generates from the Java class.
+#include <cstdint>
+#include <cstring>
+
+#include "cipher/digit_cipher.hpp"
+#include "dev_kiveu_KivEndUser.h"
+#include "kiveu.h"
+#include "jni/jni_holders.hpp"
+#include "product_info/memory_blocks.hpp"
+
+namespace kiv::jni {
+namespace {
+
+// A handle travels in Java as a long holding the pointer widened with sign
+// extension. On a 32-bit build intptr_t keeps the low 32 bits; on a 64-bit
+// build all 64 bits are the pointer.
+KivHandle handleFromJava(jlong handle) noexcept {
+    return reinterpret_cast<KivHandle>(static_cast<std::intptr_t>(handle));
+}
+
+jlong handleToJava(KivHandle handle) noexcept {
+    return static_cast<jlong>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+// A char that is not '0'-'9' as a whole 16-bit value is never narrowed into
+// a digit: it becomes a byte the cipher rejects.
+char narrowDigit(jchar c) noexcept {
+    return c >= u'0' && c <= u'9' ? static_cast<char>(c) : '\x7F';
+}
+
+using CipherOperation = KivResult (*)(KivHandle, char*, std::int32_t) noexcept;
+
+// The array is rewritten only when the cipher accepts it; a rejected array
+// keeps every element, high bytes included.
+jint transformDigits(JNIEnv* env, jlong handle, jcharArray digits, CipherOperation operation) noexcept {
+    if (digits == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    const jsize count = env->GetArrayLength(digits);
+    CharArrayElements elements(env, digits);
+    if (!elements) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    const ByteBlock bytes(size);
+    if (!bytes) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    auto* chars = reinterpret_cast<char*>(bytes.data());
+    for (std::size_t i = 0; i < size; ++i) {
+        chars[i] = narrowDigit(elements.get()[i]);
+    }
+    const KivResult result = operation(handleFromJava(handle), chars, static_cast<std::int32_t>(count));
+    if (result == KIV_OK) {
+        for (std::size_t i = 0; i < size; ++i) {
+            elements.get()[i] = static_cast<jchar>(static_cast<unsigned char>(chars[i]));
+        }
+        elements.commit();
+    }
+    return result;
+}
+
+// Field assignment by name and signature; a missing field leaves the JVM's
+// NoSuchFieldError pending and stops the assignment.
+class FieldWriter {
+public:
+    FieldWriter(JNIEnv* env, jobject object) noexcept : env_(env), object_(object), class_(env->GetObjectClass(object)) {}
+
+    [[nodiscard]] bool failed() const noexcept { return failed_; }
+    [[nodiscard]] jint failure() const noexcept { return failure_; }
+
+    void setString(const char* name, const char* text) noexcept {
+        if (const jfieldID field = find(name, "Ljava/lang/String;")) {
+            const jstring value = env_->NewStringUTF(text);
+            if (value == nullptr) {
+                fail(KIV_ERR_NO_MEMORY);
+                return;
+            }
+            env_->SetObjectField(object_, field, value);
+        }
+    }
+
+    void setIntArray(const char* name, const std::int32_t (&numbers)[4]) noexcept {
+        if (const jfieldID field = find(name, "[I")) {
+            const jintArray value = env_->NewIntArray(4);
+            if (value == nullptr) {
+                fail(KIV_ERR_NO_MEMORY);
+                return;
+            }
+            jint copy[4];
+            for (int i = 0; i < 4; ++i) {
+                copy[i] = numbers[i];
+            }
+            env_->SetIntArrayRegion(value, 0, 4, copy);
+            env_->SetObjectField(object_, field, value);
+        }
+    }
+
+    void setInt(const char* name, std::int32_t value) noexcept {
+        if (const jfieldID field = find(name, "I")) {
+            env_->SetIntField(object_, field, value);
+        }
+    }
+
+    void setShort(const char* name, std::int16_t value) noexcept {
+        if (const jfieldID field = find(name, "S")) {
+            env_->SetShortField(object_, field, value);
+        }
+    }
+
+    // The 8 bitmap bytes as a little-endian 64-bit value.
+    void setBitmap(const char* name, const std::uint8_t (&bitmap)[8]) noexcept {
+        if (const jfieldID field = find(name, "J")) {
+            std::uint64_t value = 0;
+            for (int i = 7; i >= 0; --i) {
+                value = (value << 8U) | bitmap[i];
+            }
+            env_->SetLongField(object_, field, static_cast<jlong>(value));
+        }
+    }
+
+private:
+    jfieldID find(const char* name, const char* signature) noexcept {
+        if (failed_) {
+            return nullptr;
+        }
+        const jfieldID field = class_ == nullptr ? nullptr : env_->GetFieldID(class_, name, signature);
+        if (field == nullptr) {
+            fail(KIV_ERR_BAD_ARGUMENT);
+        }
+        return field;
+    }
+
+    void fail(jint code) noexcept {
+        failed_ = true;
+        failure_ = code;
+    }
+
+    JNIEnv* env_;
+    jobject object_;
+    jclass class_;
+    bool failed_ = false;
+    jint failure_ = KIV_OK;
+};
+
+}  // namespace
+}  // namespace kiv::jni
+
+using kiv::jni::FieldWriter;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_init(JNIEnv* env, jclass /*type*/, jint reserved,
+                                                      jlongArray handleArray) {
+    if (handleArray == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    KivHandle handle = nullptr;
+    if (const KivResult result = kiv_init(reserved, &handle); result != KIV_OK) {
+        return result;
+    }
+    if (env->GetArrayLength(handleArray) < 1) {
+        kiv_exit(handle);
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    kiv::jni::LongArrayElements elements(env, handleArray);
+    if (!elements) {
+        kiv_exit(handle);
+        return KIV_ERR_NO_MEMORY;
+    }
+    elements.get()[0] = kiv::jni::handleToJava(handle);
+    elements.commit();
+    return KIV_OK;
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_exit(JNIEnv* /*env*/, jclass /*type*/, jlong handle) {
+    return kiv_exit(kiv::jni::handleFromJava(handle));
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_doEncrypt(JNIEnv* env, jclass /*type*/, jlong handle,
+                                                           jcharArray digits) {
+    return kiv::jni::transformDigits(env, handle, digits, &kiv::cipher::encrypt);
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_doDecrypt(JNIEnv* env, jclass /*type*/, jlong handle,
+                                                           jcharArray digits) {
+    return kiv::jni::transformDigits(env, handle, digits, &kiv::cipher::decrypt);
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getVersion(JNIEnv* env, jclass /*type*/, jobject info) {
+    if (info == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    KivVersion version;
+    const KivResult result = GetKivVersion(&version);
+    FieldWriter out(env, info);
+    out.setString("productName", version.productName);
+    out.setIntArray("productVersion", version.productVersion);
+    out.setString("productVersionString", version.productVersionString);
+    out.setString("originalFileName", version.originalFileName);
+    out.setString("internalName", version.internalName);
+    out.setIntArray("fileVersion", version.fileVersion);
+    out.setInt("fileBuildType", version.fileBuildType);
+    out.setString("fileVersionString", version.fileVersionString);
+    out.setString("locale", version.locale);
+    out.setString("companyName", version.companyName);
+    out.setString("description", version.description);
+    out.setString("copyright", version.copyright);
+    return out.failed() ? out.failure() : result;
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getKivProductInfo(JNIEnv* env, jclass /*type*/,
+                                                                   jint installerScenarioKey, jstring path,
+                                                                   jobject info) {
+    if (info == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    if (path == nullptr) {
+        return KIV_ERR_OPEN;
+    }
+    InstallerProductInfo record;
+    std::memset(&record, 0, sizeof record);
+    kivInst_InstallerProductInfo_constructor(&record);  // what a failed lookup leaves
+    KivResult result = KIV_OK;
+    {
+        const kiv::jni::StringUtfChars chars(env, path);
+        if (!chars) {
+            return KIV_ERR_NO_MEMORY;
+        }
+        result = kivInst_getKivProductInfo(installerScenarioKey, chars.get(), &record);
+    }
+    FieldWriter out(env, info);
+    out.setInt("structureSize", record.structureSize);
+    out.setShort("productIdentifier", record.productIdentifier);
+    out.setInt("productRevision", record.productRevision);
+    out.setShort("productPlatformsControlValue", record.productPlatformsControlValue);
+    out.setBitmap("productPlatformsBitmap", record.productPlatformsBitmap);
+    out.setShort("productLocalesControlValue", record.productLocalesControlValue);
+    out.setBitmap("productLocalesBitmap", record.productLocalesBitmap);
+    out.setShort("defaultProductLocaleControlValue", record.defaultProductLocaleControlValue);
+    out.setBitmap("defaultProductLocaleBitmap", record.defaultProductLocaleBitmap);
+    out.setInt("seatNumber", record.seatNumber);
+    out.setShort("productAttributesControlValue", record.productAttributesControlValue);
+    out.setBitmap("productAttributesBitmap", record.productAttributesBitmap);
+    out.setShort("deliveryMethodsControlValue", record.deliveryMethodsControlValue);
+    out.setBitmap("deliveryMethodsBitmap", record.deliveryMethodsBitmap);
+    out.setShort("expirationType", record.expirationType);
+    out.setInt("expirationValue", record.expirationValue);
+    out.setShort("customerAttributesControlValue", record.customerAttributesControlValue);
+    out.setBitmap("customerAttributesBitmap", record.customerAttributesBitmap);
+    out.setShort("customerIdentifier", record.customerIdentifier);
+    out.setShort("oemIdentifier", record.oemIdentifier);
+    out.setShort("oemRelease", record.oemRelease);
+    return out.failed() ? out.failure() : result;
+}
+
+}  // extern "C"
