@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and the command that installs them, and fails.
 #
-#   scripts/install-deps.sh build test bench
+#   scripts/install-deps.sh build test bench java m32
 set -euo pipefail
 
 packages_for() {
@@ -11,6 +11,8 @@ packages_for() {
         build) echo "cmake ninja-build g++ gcc make pkg-config" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         bench) echo "libbenchmark-dev" ;;
+        java) echo "openjdk-17-jdk-headless junit5" ;;
+        m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac
 }
@@ -21,10 +23,20 @@ for part in "$@"; do
     wanted+=("${list[@]}")
 done
 
+# A name without an architecture means the machine's own, or an
+# architecture-independent package.
+installed() {
+    local name="$1" candidates=("$1")
+    [[ "$name" == *:* ]] || candidates=("$name:$(dpkg --print-architecture)" "$name:all")
+    for candidate in "${candidates[@]}"; do
+        [[ "$(dpkg-query -W -f='${db:Status-Status}' "$candidate" 2>/dev/null || true)" == "installed" ]] && return 0
+    done
+    return 1
+}
+
 missing=()
 for package in "${wanted[@]}"; do
-    status="$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)"
-    [[ "$status" == "installed" ]] || missing+=("$package")
+    installed "$package" || missing+=("$package")
 done
 
 if ((${#missing[@]} == 0)); then
