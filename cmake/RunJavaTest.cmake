@@ -1,0 +1,21 @@
+# Runs Java tests with the JNI checks on; any JNI warning fails the run.
+#   cmake -DJAVA=... -DJUNIT_JAR=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
+#   cmake -DJAVA=... -DMAIN_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
+if(DEFINED MAIN_CLASS)
+    set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}")
+else()
+    set(launch -jar "${JUNIT_JAR}" --class-path "${CLASS_PATH}" --select-class dev.kiveu.KivEndUserTest
+               --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests)
+endif()
+execute_process(
+    COMMAND "${JAVA}" -Xcheck:jni "-Dkiveu.library=${LIBRARY}" ${launch}
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+message("${output}${errors}")
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the Java tests failed (exit status ${status})")
+endif()
+if("${output}${errors}" MATCHES "(WARNING|FATAL ERROR) in native method|WARNING: JNI|JNI local refs")
+    message(FATAL_ERROR "the JVM reported a JNI problem: ${CMAKE_MATCH_0}")
+endif()
