@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -20,7 +19,6 @@ void releaseBlock(void* block, std::size_t size) noexcept;
 // A buffer of bytes from allocateBlock, released with it.
 class ByteBlock {
 public:
-    ByteBlock() noexcept = default;
     explicit ByteBlock(std::size_t size) noexcept
         : data_(static_cast<std::uint8_t*>(allocateBlock(size))), size_(data_ != nullptr ? size : 0) {}
     ByteBlock(const ByteBlock&) = delete;
@@ -35,8 +33,8 @@ public:
     [[nodiscard]] explicit operator bool() const noexcept { return data_ != nullptr; }
 
 private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    std::uint8_t* data_;
+    std::size_t size_;
 };
 
 // Allocator for the entry table. Elements made without arguments are left

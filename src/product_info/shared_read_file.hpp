@@ -24,4 +24,16 @@ struct SharedReadFile {
 // encoding) and opens it. Returns KIV_ERR_OPEN when either step fails.
 KivResult openSharedRead(const char* path, SharedReadFile& file) noexcept;
 
+// What each platform supplies to openSharedRead.
+namespace platform {
+
+// The file's size from its status by path; false when the status cannot be read.
+bool fileSizeByPath(const char* path, std::int64_t& size) noexcept;
+
+// Opens for reading in binary mode, restricting no other reader or writer;
+// null when the file cannot be opened.
+std::FILE* openForSharedRead(const char* path) noexcept;
+
+}  // namespace platform
+
 }  // namespace kiv

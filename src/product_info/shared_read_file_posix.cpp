@@ -2,21 +2,20 @@
 
 #include "product_info/shared_read_file.hpp"
 
-namespace kiv {
+namespace kiv::platform {
 
-KivResult openSharedRead(const char* path, SharedReadFile& file) noexcept {
+bool fileSizeByPath(const char* path, std::int64_t& size) noexcept {
     struct stat status {};
     if (::stat(path, &status) != 0) {
-        return KIV_ERR_OPEN;
+        return false;
     }
-    // POSIX opens take no sharing locks, so other readers and writers go on.
-    FileStream stream(std::fopen(path, "rb"));
-    if (!stream) {
-        return KIV_ERR_OPEN;
-    }
-    file.stream = std::move(stream);
-    file.size = static_cast<std::int64_t>(status.st_size);
-    return KIV_OK;
+    size = static_cast<std::int64_t>(status.st_size);
+    return true;
 }
 
-}  // namespace kiv
+// POSIX opens take no sharing locks, so other readers and writers go on.
+std::FILE* openForSharedRead(const char* path) noexcept {
+    return std::fopen(path, "rb");
+}
+
+}  // namespace kiv::platform

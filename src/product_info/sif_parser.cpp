@@ -14,7 +14,6 @@ namespace {
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
-
 KivResult readHeader(SifCursor& cursor) noexcept {
     std::uint8_t magic[sif::kMagic.size()];
     std::int32_t words[4];

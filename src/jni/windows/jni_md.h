@@ -1,6 +1,5 @@
-/* Machine-dependent JNI types for 32-bit Windows, as the JNI specification
- * defines them: native methods are exported stdcall functions, jint is 32
- * bits and jlong 64 bits. The JDK on the build machine carries only the Linux
+/* Machine-dependent JNI types for 32-bit Windows: native methods are
+ * exported stdcall functions, jint is 32 bits and jlong 64 bits. The JDK on the build machine carries only the Linux
  * form of this header. */
 #ifndef KIVEU_WINDOWS_JNI_MD_H
 #define KIVEU_WINDOWS_JNI_MD_H

@@ -3,6 +3,7 @@ package dev.kiveu;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
@@ -36,9 +37,7 @@ class KivEndUserTest {
 
     @Test
     void exitTakesTheLow32BitsOnA32BitJvm() {
-        if (!JVM_32_BIT) {
-            return;  // on a 64-bit JVM all 64 bits are the pointer
-        }
+        assumeTrue(JVM_32_BIT, "on a 64-bit JVM all 64 bits are the pointer");
         long[] handle = new long[1];
         assertEquals(KivEndUser.KIV_OK, KivEndUser.init(-1, handle));
         assertEquals(KivEndUser.KIV_OK, KivEndUser.exit((handle[0] & 0xFFFFFFFFL) | 0x1234567800000000L));
