@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and the command that installs them, and fails.
 #
-#   scripts/install-deps.sh build test bench java m32
+#   scripts/install-deps.sh build test bench java m32 windows
 set -euo pipefail
 
 packages_for() {
@@ -13,6 +13,7 @@ packages_for() {
         bench) echo "libbenchmark-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
+        windows) echo "g++-mingw-w64-i686-posix googletest wine wine32:i386" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite, with warnings as errors, in 64-bit and
-# 32-bit builds.
+# 32-bit Linux builds and in the 32-bit Windows build under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build test java m32
+scripts/install-deps.sh build test java m32 windows
 
 # 64-bit: C++, C and Java suites on the machine's JVM.
 cmake --preset ci
@@ -15,3 +15,9 @@ ctest --preset ci
 cmake --preset m32
 cmake --build --preset m32
 ctest --preset m32
+
+# 32-bit Windows (mingw-w64): kiveu.dll, its export, import and version
+# checks, and the native suites under wine.
+cmake --preset mingw
+cmake --build --preset mingw
+ctest --preset mingw

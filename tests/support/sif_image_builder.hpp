@@ -17,8 +17,8 @@ class SifImageBuilder {
 public:
     // A valid 32-byte header; the pieces can be overridden to make faulty ones.
     explicit SifImageBuilder(std::string magic = std::string("Tarvo KIV SIF   ", 16),
-                             std::array<std::int32_t, 4> words = {1, 0, 0, 0}) {
-        bytes_.insert(bytes_.end(), magic.begin(), magic.end());
+                             std::array<std::int32_t, 4> words = {1, 0, 0, 0})
+        : bytes_(magic.begin(), magic.end()) {
         for (const std::int32_t word : words) {
             put32(word);
         }
@@ -91,7 +91,7 @@ private:
 inline InstallerProductInfo distinctProductInfo(int seed) {
     InstallerProductInfo p{};
     const auto s = static_cast<std::uint8_t>(seed);
-    auto fill = [s](std::uint8_t (&bitmap)[8], std::uint8_t base) {
+    auto fill = [s](std::uint8_t(&bitmap)[8], std::uint8_t base) {
         for (std::uint8_t i = 0; i < 8; ++i) {
             bitmap[i] = static_cast<std::uint8_t>(base + 17U * i + s);
         }
@@ -122,10 +122,9 @@ inline InstallerProductInfo distinctProductInfo(int seed) {
 
 // Member-by-member comparison; the alignment gaps carry no value.
 inline bool sameMembers(const InstallerProductInfo& a, const InstallerProductInfo& b) {
-    auto bitmaps = [](const std::uint8_t (&x)[8], const std::uint8_t (&y)[8]) { return std::memcmp(x, y, 8) == 0; };
+    auto bitmaps = [](const std::uint8_t(&x)[8], const std::uint8_t(&y)[8]) { return std::memcmp(x, y, 8) == 0; };
     return a.structureSize == b.structureSize && a.productIdentifier == b.productIdentifier &&
-           a.productRevision == b.productRevision &&
-           a.productPlatformsControlValue == b.productPlatformsControlValue &&
+           a.productRevision == b.productRevision && a.productPlatformsControlValue == b.productPlatformsControlValue &&
            bitmaps(a.productPlatformsBitmap, b.productPlatformsBitmap) &&
            a.productLocalesControlValue == b.productLocalesControlValue &&
            bitmaps(a.productLocalesBitmap, b.productLocalesBitmap) &&

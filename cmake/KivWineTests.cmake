@@ -1,0 +1,24 @@
+# Runs the directory's tests under wine in a wine prefix of the build's own,
+# made once by a setup test, so that no user's ~/.wine is touched and a fresh
+# machine needs no manual step. The mono and gecko installers are turned off:
+# the tests need neither, and a machine without a display cannot answer them.
+function(kiv_run_tests_under_wine)
+    find_program(KIV_WINEBOOT wineboot REQUIRED)
+    set(prefix "${PROJECT_BINARY_DIR}/wine-prefix")
+    set(environment "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    find_program(KIV_WINESERVER wineserver REQUIRED)
+    # The server and the services wineboot starts are kept running between
+    # test programs (until 10 s after the last), so that each program neither
+    # pays for starting them nor waits, under CTest, for them to let go of its
+    # output. Their output goes to a log, which is shown when the set-up fails.
+    set(log "${PROJECT_BINARY_DIR}/wine-prefix.log")
+    add_test(NAME wine_prefix
+        COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && { \"$1\" -k; \"$1\" -p10 && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
+                ${KIV_WINEBOOT} ${KIV_WINESERVER} ${log})
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${environment}")
+    if(tests)
+        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}")
+    endif()
+endfunction()

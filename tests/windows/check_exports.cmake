@@ -1,0 +1,72 @@
+# Compares the export table of kiveu.dll with the list in kiveu.def: a name
+# missing, extra, or still decorated (a leading underscore added by the
+# compiler, or a stdcall @N suffix) fails.
+#
+#   cmake -DOBJDUMP=... -DDLL=kiveu.dll -DDEF=kiveu.def -P check_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var OBJDUMP DLL DEF)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "check_exports: ${var} is not set")
+    endif()
+endforeach()
+
+# The names the .def promises: each line after EXPORTS, without the @N that
+# the link strips.
+file(READ "${DEF}" def_text)
+string(REGEX REPLACE ";[^\n]*" "" def_text "${def_text}")
+string(REPLACE "\n" ";" def_lines "${def_text}")
+set(expected "")
+set(in_exports FALSE)
+foreach(line IN LISTS def_lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "EXPORTS")
+        set(in_exports TRUE)
+    elseif(in_exports AND NOT line STREQUAL "")
+        string(REGEX REPLACE "@[0-9]+$" "" name "${line}")
+        list(APPEND expected "${name}")
+    endif()
+endforeach()
+if(expected STREQUAL "")
+    message(FATAL_ERROR "check_exports: ${DEF} lists no exports")
+endif()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "check_exports: ${OBJDUMP} -p ${DLL} failed")
+endif()
+# The name table follows "[Ordinal/Name Pointer] Table" as "[  n] name" lines.
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "check_exports: no export name table in ${DLL}")
+endif()
+string(SUBSTRING "${dump}" ${at} -1 table)
+string(REGEX MATCH "Table[^\n]*\n(([ \t]*\\[[ 0-9]+\\][^\n]*\n)*)" rows "${table}")
+string(REGEX MATCHALL "\\[[ 0-9]+\\][ \t]+[^\n]+" cells "${CMAKE_MATCH_1}")
+set(actual "")
+foreach(cell IN LISTS cells)
+    string(REGEX REPLACE "^\\[[ 0-9]+\\][ \t]+" "" name "${cell}")
+    string(STRIP "${name}" name)
+    list(APPEND actual "${name}")
+endforeach()
+
+set(faults "")
+foreach(name IN LISTS actual)
+    if(name MATCHES "@[0-9]+$" OR name MATCHES "^_[^Z]")
+        list(APPEND faults "decorated: ${name}")
+    elseif(NOT name IN_LIST expected)
+        list(APPEND faults "extra: ${name}")
+    endif()
+endforeach()
+foreach(name IN LISTS expected)
+    if(NOT name IN_LIST actual)
+        list(APPEND faults "missing: ${name}")
+    endif()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " report)
+    message(FATAL_ERROR "Exports of ${DLL} differ from ${DEF}:\n  ${report}")
+endif()
+list(LENGTH actual count)
+message(STATUS "${DLL}: ${count} exports, as listed in ${DEF}")
