@@ -13,7 +13,7 @@ packages_for() {
         bench) echo "libbenchmark-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
-        windows) echo "g++-mingw-w64-i686-posix googletest wine wine32:i386" ;;
+        windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac
 }
