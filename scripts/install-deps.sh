@@ -3,12 +3,13 @@
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and the command that installs them, and fails.
 #
-#   scripts/install-deps.sh build test bench java m32 windows
+#   scripts/install-deps.sh build tool test bench java m32 windows
 set -euo pipefail
 
 packages_for() {
     case "$1" in
         build) echo "cmake ninja-build g++ gcc make pkg-config" ;;
+        tool) echo "libcli11-dev nlohmann-json3-dev" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         bench) echo "libbenchmark-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;

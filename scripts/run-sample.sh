@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
-# The main job: builds the library and its example, then looks a key up in
-# the bundled sample SIF database and shows the handle-based requests.
+# The main job: builds the library and kivtool, writes the sample product
+# database from examples/products.json, shows it, looks a key up, and runs a
+# digit string through the cipher and back; then the same lookup from C.
+#
+#   scripts/run-sample.sh [KEY [DIGITS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build
+key="${1:-2001}"
+digits="${2:-4711200915}"
+
+scripts/install-deps.sh build tool
 cmake --preset sample >/dev/null
 cmake --build --preset sample
-build/sample/examples/lookup_product examples/sample.sif "${1:-1002}" "${2:-4711200915}"
+
+kivtool=build/sample/tools/kivtool/kivtool
+sif=build/sample/products.sif
+step() { printf '\n$ %s\n' "$*"; "$@"; }
+
+step "$kivtool" build examples/products.json -o "$sif" --force
+step "$kivtool" check "$sif"
+step "$kivtool" dump "$sif"
+step "$kivtool" lookup "$sif" "$key"
+encrypted="$("$kivtool" encrypt "$digits")"
+printf '\n$ %s encrypt %s\n%s\n' "$kivtool" "$digits" "$encrypted"
+step "$kivtool" decrypt "$encrypted"
+step build/sample/examples/lookup_product "$sif" "$key" "$digits"

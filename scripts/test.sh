@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build test java m32 windows
+scripts/install-deps.sh build tool test java m32 windows
 
 # 64-bit: C++, C and Java suites on the machine's JVM.
 cmake --preset ci

@@ -1,0 +1,342 @@
+// kivtool's whole command line, run in-process: what it prints, the files it
+// writes (or does not), and its exit statuses.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.hpp"
+#include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
+
+namespace {
+
+using kiv::test::distinctProductInfo;
+using kiv::test::SifImageBuilder;
+using kiv::test::TempDirectory;
+using kiv::test::TempFile;
+using nlohmann::json;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun kivtool(std::vector<std::string> args) {
+    args.insert(args.begin(), "kivtool");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::uint64_t littleEndian(const std::uint8_t (&bytes)[8]) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8U) | bytes[i];
+    }
+    return value;
+}
+
+// Every field of `record` as the tool's JSON names it, bitmaps alternately
+// as hex strings and as integers so that both input forms are exercised.
+json recordAsInput(const InstallerProductInfo& p, bool bitmapsAsHex) {
+    auto bitmap = [bitmapsAsHex](const std::uint8_t(&bytes)[8]) -> json {
+        if (!bitmapsAsHex) {
+            return static_cast<std::int64_t>(littleEndian(bytes));
+        }
+        std::string hex;
+        for (const std::uint8_t byte : bytes) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            hex += kDigits[byte >> 4U];
+            hex += kDigits[byte & 0xFU];
+        }
+        return hex;
+    };
+    return {{"structureSize", p.structureSize},
+            {"productIdentifier", p.productIdentifier},
+            {"productRevision", p.productRevision},
+            {"productPlatformsControlValue", p.productPlatformsControlValue},
+            {"productPlatformsBitmap", bitmap(p.productPlatformsBitmap)},
+            {"productLocalesControlValue", p.productLocalesControlValue},
+            {"productLocalesBitmap", bitmap(p.productLocalesBitmap)},
+            {"defaultProductLocaleControlValue", p.defaultProductLocaleControlValue},
+            {"defaultProductLocaleBitmap", bitmap(p.defaultProductLocaleBitmap)},
+            {"seatNumber", p.seatNumber},
+            {"productAttributesControlValue", p.productAttributesControlValue},
+            {"productAttributesBitmap", bitmap(p.productAttributesBitmap)},
+            {"deliveryMethodsControlValue", p.deliveryMethodsControlValue},
+            {"deliveryMethodsBitmap", bitmap(p.deliveryMethodsBitmap)},
+            {"expirationType", p.expirationType},
+            {"expirationValue", p.expirationValue},
+            {"customerAttributesControlValue", p.customerAttributesControlValue},
+            {"customerAttributesBitmap", bitmap(p.customerAttributesBitmap)},
+            {"customerIdentifier", p.customerIdentifier},
+            {"oemIdentifier", p.oemIdentifier},
+            {"oemRelease", p.oemRelease}};
+}
+
+// What lookup --json and dump --json print for the record: bitmaps as the
+// little-endian value, signed as a Java long.
+json recordAsOutput(const InstallerProductInfo& p) {
+    return recordAsInput(p, false);
+}
+
+TEST(KivtoolBuild, DumpAndLookupGiveBackEveryFieldOfEveryEntry) {
+    const TempDirectory dir;
+    json input = json::array();
+    std::vector<InstallerProductInfo> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(distinctProductInfo(i * 40));  // bytes of 0x80 and above among them
+        json entry = recordAsInput(records.back(), i % 2 == 0);
+        entry["key"] = i == 3 ? -7 : 1000 + i;
+        if (i == 1) {
+            entry["length"] = 120;  // padding after the fields
+        }
+        input.push_back(entry);
+    }
+    // An entry that names no field holds the record's defaults.
+    input.push_back({{"key", 5}});
+    InstallerProductInfo defaults;
+    kivInst_InstallerProductInfo_constructor(&defaults);
+    records.push_back(defaults);
+
+    writeText(dir / "in.json", input.dump());
+    const std::string sif = (dir / "out.sif").string();
+    const ToolRun build = kivtool({"build", (dir / "in.json").string(), "-o", sif});
+    ASSERT_EQ(build.status, kivtool::kExitOk) << build.err;
+
+    const ToolRun dump = kivtool({"dump", "--json", sif});
+    ASSERT_EQ(dump.status, kivtool::kExitOk) << dump.err;
+    const json dumped = json::parse(dump.out);
+    ASSERT_EQ(dumped.size(), records.size());
+    std::int64_t offset = 32;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        json expected = recordAsOutput(records[i]);
+        expected["index"] = i;
+        expected["offset"] = offset;
+        expected["length"] = i == 1 ? 120 : 94;
+        expected["key"] = input[i]["key"];
+        EXPECT_EQ(dumped[i], expected) << "entry " << i;
+        offset += expected["length"].get<std::int64_t>();
+
+        const ToolRun lookup = kivtool({"lookup", "--json", sif, std::to_string(input[i]["key"].get<int>())});
+        ASSERT_EQ(lookup.status, kivtool::kExitOk) << lookup.err;
+        EXPECT_EQ(json::parse(lookup.out), recordAsOutput(records[i])) << "entry " << i;
+    }
+    EXPECT_EQ(defaults.structureSize, dumped[4]["structureSize"]);
+
+    // dump --json is build input: the same bytes come back.
+    writeText(dir / "again.json", dump.out);
+    ASSERT_EQ(kivtool({"build", (dir / "again.json").string(), "-o", (dir / "again.sif").string()}).status, 0);
+    std::ifstream first(sif, std::ios::binary);
+    std::ifstream second(dir / "again.sif", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}),
+              std::string(std::istreambuf_iterator<char>(second), {}));
+}
+
+TEST(KivtoolLookup, TextShowsBitmapBytesInStoredOrderAndTheirValue) {
+    InstallerProductInfo p = distinctProductInfo(0);
+    const std::uint8_t bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x80};
+    std::memcpy(p.productPlatformsBitmap, bytes, 8);
+    SifImageBuilder image;
+    image.entry(9, p);
+    const TempFile file(image.bytes());
+
+    const ToolRun run = kivtool({"lookup", file.string(), "9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto value = static_cast<std::int64_t>(littleEndian(bytes));
+    ASSERT_LT(value, 0);
+    EXPECT_NE(run.out.find("productPlatformsBitmap:           01 02 03 04 05 06 07 80  (little-endian value " +
+                           std::to_string(value) + ")\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("productIdentifier:                -1000\n"), std::string::npos) << run.out;
+}
+
+TEST(KivtoolLookup, FailuresNameTheResultCode) {
+    SifImageBuilder image;
+    image.entry(1, distinctProductInfo(1));
+    const TempFile file(image.bytes());
+    const TempFile missing;
+    const TempFile badMagic(SifImageBuilder(std::string("Tarvo KIV SIF  X", 16)).bytes());
+
+    struct Case {
+        std::string file;
+        std::string key;
+        std::string line;
+    };
+    const Case cases[] = {
+        {file.string(), "42", "KIV_ERR_NOT_FOUND (16): no entry carries key 42\n"},
+        {missing.string(), "1", "KIV_ERR_OPEN (12): cannot read the status of " + missing.string() + " or open it\n"},
+        {badMagic.string(), "1", "KIV_ERR_MAGIC (14): " + badMagic.string() + " does not start with the SIF magic\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = kivtool({"lookup", c.file, c.key});
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << c.line;
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(KivtoolCheck, ReportsTheFirstFaultWhereItIs) {
+    const InstallerProductInfo p = distinctProductInfo(2);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> image;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"header too short", SifImageBuilder().truncateBy(12).bytes(),
+         "fault: byte 20: the image is 20 bytes, shorter than the 32-byte header (every lookup answers "
+         "KIV_ERR_BUFFER (4))\n"},
+        {"wrong magic", SifImageBuilder(std::string("Tarvo KIV SIF  \0", 16)).entry(1, p).bytes(),
+         "fault: byte 15: the first 16 bytes are not the SIF magic \"Tarvo KIV SIF   \" (every lookup answers "
+         "KIV_ERR_MAGIC (14))\n"},
+        {"wrong format word", SifImageBuilder(std::string("Tarvo KIV SIF   ", 16), {1, 0, 1, 0}).bytes(),
+         "fault: byte 24: format word 3 is 1, not 0 (the words must be 1, 0, 0) (every lookup answers "
+         "KIV_ERR_VERSION (15))\n"},
+        {"entry cut short", SifImageBuilder().entry(1, p).entry(2, p).truncateBy(10).bytes(),
+         "fault: byte 126, entry 1: entry 1 is cut short: 84 bytes are left of the 94 its fields need (every "
+         "lookup answers KIV_ERR_BUFFER (4))\n"},
+        {"length zero", SifImageBuilder().entry(1, p).entry(2, p, 0).bytes(),
+         "fault: byte 126, entry 1: entry 1 has length 0; a length must be positive to reach the next entry "
+         "(every lookup answers KIV_ERR_BUFFER (4))\n"},
+        {"length negative", SifImageBuilder().entry(1, p, -94).bytes(),
+         "fault: byte 32, entry 0: entry 0 has length -94; a length must be positive to reach the next entry "
+         "(every lookup answers KIV_ERR_BUFFER (4))\n"},
+        {"stray bytes", SifImageBuilder().entry(1, p).raw({0, 0, 0}).bytes(),
+         "fault: byte 126, entry 1: 3 stray bytes after the last entry, too few for an entry's length (every "
+         "lookup answers KIV_ERR_BUFFER (4))\n"},
+    };
+    for (const Case& c : cases) {
+        const TempFile file(c.image);
+        const ToolRun run = kivtool({"check", file.string()});
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << c.name;
+        EXPECT_EQ(run.err, c.fault) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+}
+
+TEST(KivtoolCheck, WarnsAboutDuplicateKeysAndOverlappingEntriesButPasses) {
+    const InstallerProductInfo p = distinctProductInfo(3);
+    SifImageBuilder image;
+    // Entry 1 is 60 bytes long: entry 2 starts inside its fields, which
+    // read on into entry 2's first 34 bytes. Entry 2 repeats entry 0's key.
+    image.entry(1, p).entry(2, p, 60, false).truncateBy(34).entry(1, p);
+    const TempFile file(image.bytes());
+
+    const ToolRun run = kivtool({"check", file.string()});
+    EXPECT_EQ(run.status, kivtool::kExitOk) << run.err;
+    EXPECT_EQ(run.out, file.string() + ": sound, 3 entries, 2 warnings\n");
+    EXPECT_NE(run.err.find("warning: byte 126, entry 1: entry 1 has length 60, below 94: the next entry starts "
+                           "inside its fields\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("entry 2 carries key"), std::string::npos) << run.err;
+    EXPECT_EQ(kivtool({"check", "--strict", file.string()}).status, kivtool::kExitFailed);
+
+    SifImageBuilder clean;
+    clean.entry(1, p).entry(2, p, 100);
+    const TempFile cleanFile(clean.bytes());
+    const ToolRun sound = kivtool({"check", "--strict", cleanFile.string()});
+    EXPECT_EQ(sound.status, kivtool::kExitOk);
+    EXPECT_EQ(sound.err, "");
+}
+
+TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
+    struct Case {
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([{"key": 1}, {"key": 2, "seats": 3}])", "entry 1, field \"seats\": unknown field"},
+        {R"([{"key": 1, "productIdentifier": 40000}])",
+         "entry 0, field \"productIdentifier\": 40000 is out of range (-32768 to 32767)"},
+        {R"([{"key": 2147483648}])", "entry 0, field \"key\": 2147483648 is out of range"},
+        {R"([{"key": 1, "seatNumber": 1.5}])", "entry 0, field \"seatNumber\": must be an integer, not 1.5"},
+        {R"([{"key": 1}, {"key": 2, "productLocalesBitmap": "00112233445566GG"}])",
+         "entry 1, field \"productLocalesBitmap\": \"00112233445566GG\" is not 16 hex digits"},
+        {R"([{"key": 1, "productLocalesBitmap": "0011"}])",
+         "entry 0, field \"productLocalesBitmap\": must be 16 hex digits, not 4 characters"},
+        {R"([{"key": 1}, {"seatNumber": 5}])", "entry 1, field \"key\": missing"},
+        {R"([{"key": 1, "length": 93}])", "entry 0, field \"length\": 93 is out of range (94 to 2147483647)"},
+        {R"([{"key": 1, "length": 2147483647}])", "entry 0, field \"length\": the image would exceed"},
+        {R"({"key": 1})", "the input must be a JSON array of entries, not object"},
+        {R"([{"key": 1},])", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        const TempDirectory dir;
+        writeText(dir / "in.json", c.input);
+        const ToolRun run = kivtool({"build", (dir / "in.json").string(), "-o", (dir / "out.sif").string()});
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << c.input;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.input << "\n" << run.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.json"}) << c.input;
+    }
+}
+
+TEST(KivtoolBuild, ReplacesAnExistingFileOnlyWithForce) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    writeText(dir / "out.sif", "keep me");
+    const std::string in = (dir / "in.json").string();
+    const std::string out = (dir / "out.sif").string();
+
+    const ToolRun refused = kivtool({"build", in, "-o", out});
+    EXPECT_EQ(refused.status, kivtool::kExitFailed);
+    EXPECT_EQ(refused.err, out + " exists; use --force to replace it\n");
+    EXPECT_EQ(std::filesystem::file_size(out), 7U);
+
+    const ToolRun forced = kivtool({"build", in, "-o", out, "--force"});
+    EXPECT_EQ(forced.status, kivtool::kExitOk) << forced.err;
+    EXPECT_EQ(std::filesystem::file_size(out), 32U + 94U);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.json", "out.sif"}));
+}
+
+TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
+    const ToolRun encrypted = kivtool({"encrypt", "0123456789"});
+    EXPECT_EQ(encrypted.status, 0);
+    EXPECT_EQ(encrypted.out, "7215904420\n");
+    const ToolRun decrypted = kivtool({"decrypt", "7215904420"});
+    EXPECT_EQ(decrypted.out, "0123456789\n");
+
+    for (const char* refused : {"12a4", "1234567890123456789012345", "-12"}) {
+        const ToolRun run = kivtool({"encrypt", "--", refused});
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << refused;
+        EXPECT_EQ(run.err, "KIV_ERR_BAD_ARGUMENT (18): DIGITS must be 0 to 24 decimal digits\n") << refused;
+    }
+}
+
+TEST(KivtoolUsage, ExitStatuses) {
+    EXPECT_EQ(kivtool({"--help"}).status, kivtool::kExitOk);
+    EXPECT_EQ(kivtool({"build", "--help"}).status, kivtool::kExitOk);
+    EXPECT_EQ(kivtool({}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"lookup", "only-a-file"}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"lookup", "file", "not-a-number"}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"lookup", "file", "2147483648"}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"frobnicate"}).status, kivtool::kExitUsage);
+
+    const ToolRun version = kivtool({"version", "--json"});
+    EXPECT_EQ(version.status, kivtool::kExitOk);
+    const json record = json::parse(version.out);
+    EXPECT_EQ(record["fileVersion"], json({1, 6, 0, 2}));
+    EXPECT_EQ(record["originalFileName"], "KIV.DLL");
+}
+
+}  // namespace

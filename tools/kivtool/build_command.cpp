@@ -1,0 +1,45 @@
+// build: a SIF image from a JSON list of entries. Everything is checked
+// before anything is written, so bad input leaves no file behind.
+#include <cstdint>
+#include <fstream>
+
+#include "cli.hpp"
+#include "commands.hpp"
+#include "entry_json.hpp"
+#include "file_io.hpp"
+
+namespace kivtool {
+
+int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err) {
+    // JSON input of any sensible size; the image limit is checked per entry.
+    constexpr std::uintmax_t kLargestInput = std::uintmax_t{1} << 30U;
+    auto text = readWholeFile(options.input, kLargestInput);
+    if (const auto* failure = std::get_if<FileError>(&text)) {
+        err << failure->message << '\n';
+        return kExitFailed;
+    }
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(text);
+    nlohmann::json input;
+    try {
+        input = nlohmann::json::parse(bytes.begin(), bytes.end());
+    } catch (const nlohmann::json::parse_error& error) {
+        err << options.input << ": not valid JSON (near byte " << error.byte << ")\n";
+        return kExitFailed;
+    }
+    auto entries = entriesFromJson(input);
+    if (const auto* failure = std::get_if<EntryInputError>(&entries)) {
+        err << options.input << ": " << failure->message << '\n';
+        return kExitFailed;
+    }
+    const auto& specs = std::get<std::vector<EntrySpec>>(entries);
+    const std::vector<std::uint8_t> image = encodeImage(specs);
+    if (const auto failure = writeFileAtomically(options.output, image, options.force)) {
+        err << failure->message << '\n';
+        return kExitFailed;
+    }
+    out << options.output << ": " << specs.size() << " entr" << (specs.size() == 1 ? "y" : "ies") << ", "
+        << image.size() << " bytes\n";
+    return kExitOk;
+}
+
+}  // namespace kivtool

@@ -1,0 +1,16 @@
+// kivtool's command line, callable in-process (the tests drive it so).
+#pragma once
+
+#include <ostream>
+
+namespace kivtool {
+
+// Exit statuses: 0 done (a check found the image sound), 1 the operation
+// failed or was refused (with one line saying why), 2 a usage error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace kivtool
