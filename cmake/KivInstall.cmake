@@ -1,0 +1,45 @@
+# What `cmake --install` puts in place: the header, the library (with its
+# version and SONAME on Linux), kiveu.jar, kivtool, a CMake package giving
+# kiveu::kiveu, and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(KIV_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kiveu")
+
+install(TARGETS kiveu EXPORT kiveuTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/include/kiveu.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT kiveuTargets NAMESPACE kiveu:: DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
+
+configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/package/kiveuConfig.cmake.in"
+    "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"
+    INSTALL_DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/package/kiveuConfigVersion.cmake"
+    COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"
+              "${PROJECT_BINARY_DIR}/package/kiveuConfigVersion.cmake"
+    DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
+
+# The prefix is the one given to `cmake --install --prefix`, not the one
+# configured: the file is written at install time.
+install(CODE "
+    set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/cmake/package/kiveu.pc.in\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\")
+")
+
+if(TARGET kiveu_jar)
+    install_jar(kiveu_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
+endif()
+
+if(TARGET kivtool)
+    # Finds the library beside it in the installed tree.
+    set_target_properties(kivtool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS kivtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
