@@ -12,25 +12,12 @@
 namespace kiv {
 namespace {
 
-// Copies the record of the first entry carrying `key`; later duplicates are never seen.
-KivResult findKey(const ProductInfoTable& table, std::int32_t key, InstallerProductInfo& info) noexcept {
-    for (const ProductInfoEntry& entry : table) {
-        if (entry.installerScenarioKey == key) {
-            std::memcpy(&info, &entry.info, sizeof info);
-            return KIV_OK;
-        }
-    }
-    return KIV_ERR_NOT_FOUND;
-}
-
+// The table a parse would build is never needed whole: one pass finds the
+// first entry with the key and checks the rest of the image, as the parse
+// would, without taking memory for the table.
 KivResult lookUpInImage(std::int32_t key, const std::uint8_t* image, std::int32_t length,
                         InstallerProductInfo& info) noexcept {
-    ProductInfoTable table;
-    const KivResult result = parse(image, length, table);
-    if (result != KIV_OK) {
-        return result;
-    }
-    return findKey(table, key, info);
+    return findFirstEntry(image, length, key, info);
 }
 
 KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
@@ -59,8 +46,8 @@ KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo&
 }  // namespace
 }  // namespace kiv
 
-extern "C" KIV_EXPORT KivResult KIV_CALL
-kivInst_getKivProductInfo(std::int32_t installerScenarioKey, const char* path, InstallerProductInfo* info) {
+extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfo(std::int32_t installerScenarioKey, const char* path,
+                                                                   InstallerProductInfo* info) {
     if (path == nullptr) {
         return KIV_ERR_OPEN;
     }
@@ -70,12 +57,11 @@ kivInst_getKivProductInfo(std::int32_t installerScenarioKey, const char* path, I
     return kiv::lookUpInFile(installerScenarioKey, path, *info);
 }
 
-extern "C" KIV_EXPORT KivResult KIV_CALL
-kivInst_getKivProductInfoInMem(std::int32_t installerScenarioKey, const void* image, std::int32_t imageLength,
-                               InstallerProductInfo* info) {
+extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfoInMem(std::int32_t installerScenarioKey,
+                                                                        const void* image, std::int32_t imageLength,
+                                                                        InstallerProductInfo* info) {
     if (info == nullptr || (image == nullptr && imageLength > 0)) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    return kiv::lookUpInImage(installerScenarioKey, static_cast<const std::uint8_t*>(image), imageLength,
-                              *info);
+    return kiv::lookUpInImage(installerScenarioKey, static_cast<const std::uint8_t*>(image), imageLength, *info);
 }

@@ -50,10 +50,9 @@ public:
         std::uint8_t bytes[4];
         const KivResult result = readRaw(bytes, 4);
         if (result == KIV_OK) {
-            out = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                            (static_cast<std::uint32_t>(bytes[1]) << 8U) |
-                                            (static_cast<std::uint32_t>(bytes[2]) << 16U) |
-                                            (static_cast<std::uint32_t>(bytes[3]) << 24U));
+            out = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8U) |
+                (static_cast<std::uint32_t>(bytes[2]) << 16U) | (static_cast<std::uint32_t>(bytes[3]) << 24U));
         }
         return result;
     }

@@ -41,27 +41,48 @@ KivResult readHeader(SifCursor& cursor) noexcept {
 KivResult readEntryFields(SifCursor& c, ProductInfoEntry& entry) noexcept {
     InstallerProductInfo& p = entry.info;
     KivResult r = c.readInt32(entry.installerScenarioKey);
-    if (r == KIV_OK) r = c.readInt32(p.structureSize);
-    if (r == KIV_OK) r = c.readInt16(p.productIdentifier);
-    if (r == KIV_OK) r = c.readInt32(p.productRevision);
-    if (r == KIV_OK) r = c.readInt16(p.productPlatformsControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.productPlatformsBitmap);
-    if (r == KIV_OK) r = c.readInt16(p.productLocalesControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.productLocalesBitmap);
-    if (r == KIV_OK) r = c.readInt16(p.defaultProductLocaleControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.defaultProductLocaleBitmap);
-    if (r == KIV_OK) r = c.readInt32(p.seatNumber);
-    if (r == KIV_OK) r = c.readInt16(p.productAttributesControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.productAttributesBitmap);
-    if (r == KIV_OK) r = c.readInt16(p.deliveryMethodsControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.deliveryMethodsBitmap);
-    if (r == KIV_OK) r = c.readInt16(p.expirationType);
-    if (r == KIV_OK) r = c.readInt32(p.expirationValue);
-    if (r == KIV_OK) r = c.readInt16(p.customerAttributesControlValue);
-    if (r == KIV_OK) r = c.readBitmap(p.customerAttributesBitmap);
-    if (r == KIV_OK) r = c.readInt16(p.customerIdentifier);
-    if (r == KIV_OK) r = c.readInt16(p.oemIdentifier);
-    if (r == KIV_OK) r = c.readInt16(p.oemRelease);
+    if (r == KIV_OK)
+        r = c.readInt32(p.structureSize);
+    if (r == KIV_OK)
+        r = c.readInt16(p.productIdentifier);
+    if (r == KIV_OK)
+        r = c.readInt32(p.productRevision);
+    if (r == KIV_OK)
+        r = c.readInt16(p.productPlatformsControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.productPlatformsBitmap);
+    if (r == KIV_OK)
+        r = c.readInt16(p.productLocalesControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.productLocalesBitmap);
+    if (r == KIV_OK)
+        r = c.readInt16(p.defaultProductLocaleControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.defaultProductLocaleBitmap);
+    if (r == KIV_OK)
+        r = c.readInt32(p.seatNumber);
+    if (r == KIV_OK)
+        r = c.readInt16(p.productAttributesControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.productAttributesBitmap);
+    if (r == KIV_OK)
+        r = c.readInt16(p.deliveryMethodsControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.deliveryMethodsBitmap);
+    if (r == KIV_OK)
+        r = c.readInt16(p.expirationType);
+    if (r == KIV_OK)
+        r = c.readInt32(p.expirationValue);
+    if (r == KIV_OK)
+        r = c.readInt16(p.customerAttributesControlValue);
+    if (r == KIV_OK)
+        r = c.readBitmap(p.customerAttributesBitmap);
+    if (r == KIV_OK)
+        r = c.readInt16(p.customerIdentifier);
+    if (r == KIV_OK)
+        r = c.readInt16(p.oemIdentifier);
+    if (r == KIV_OK)
+        r = c.readInt16(p.oemRelease);
     return r;
 }
 
@@ -75,10 +96,10 @@ struct FieldRun {
     std::size_t size;
 };
 inline constexpr FieldRun kFieldRuns[] = {
-    {8, offsetof(InstallerProductInfo, structureSize), 6},                  // structureSize, productIdentifier
-    {14, offsetof(InstallerProductInfo, productRevision), 34},              // .. defaultProductLocaleBitmap
-    {48, offsetof(InstallerProductInfo, seatNumber), 26},                   // .. expirationType
-    {74, offsetof(InstallerProductInfo, expirationValue), 20},              // .. oemRelease
+    {8, offsetof(InstallerProductInfo, structureSize), 6},      // structureSize, productIdentifier
+    {14, offsetof(InstallerProductInfo, productRevision), 34},  // .. defaultProductLocaleBitmap
+    {48, offsetof(InstallerProductInfo, seatNumber), 26},       // .. expirationType
+    {74, offsetof(InstallerProductInfo, expirationValue), 20},  // .. oemRelease
 };
 static_assert(offsetof(InstallerProductInfo, productIdentifier) == 4 &&
                   offsetof(InstallerProductInfo, defaultProductLocaleBitmap) + 8 == 42 &&
@@ -115,11 +136,67 @@ void discard(ProductInfoTable& table) noexcept {
     ProductInfoTable().swap(table);
 }
 
+// Fills `entry` from the 94 bytes at `entryStart`, which the caller has
+// checked are there.
+void decodeEntry(const std::uint8_t* image, std::int32_t entryStart, std::int32_t remaining,
+                 ProductInfoEntry& entry) noexcept {
+    clearGaps(entry.info);
+    if constexpr (kLittleEndianHost) {
+        copyWholeEntry(image + entryStart, entry);
+    } else {
+        SifCursor cursor(image, entryStart + 4, remaining - 4);
+        (void)readEntryFields(cursor, entry);  // cannot run out: 94 bytes are there
+    }
+}
+
+std::int32_t storedKey(const std::uint8_t* image, std::int32_t entryStart, std::int32_t remaining) noexcept {
+    std::int32_t key = 0;
+    SifCursor cursor(image, entryStart + 4, remaining - 4);
+    (void)cursor.readInt32(key);  // cannot run out: 94 bytes are there
+    return key;
+}
+
+// The walk both the parse and the lookup make: the header, then every entry
+// from start to end. `visit(entryStart, remaining)` is called for each entry
+// whose 94 field bytes are there and whose length moves the walk forward; a
+// result other than KIV_OK from it ends the walk with that result.
+template <class Visit>
+KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
+    std::int32_t entryStart = sif::kHeaderSize;
+    std::int32_t remaining = length - sif::kHeaderSize;
+    while (remaining > 0) {
+        // The fields are read up to the image end, whatever the entry length
+        // says: an entry needs all 94 bytes, or some field read runs out.
+        if (remaining < sif::kEntryFieldsSize) {
+            return KIV_ERR_BUFFER;
+        }
+        SifCursor cursor(image, entryStart, remaining);
+        std::int32_t entryLength = 0;
+        (void)cursor.readInt32(entryLength);
+        if (entryLength <= 0) {
+            return KIV_ERR_BUFFER;  // it could not move the walk forward
+        }
+        if (const KivResult result = visit(entryStart, remaining); result != KIV_OK) {
+            return result;
+        }
+        if (entryLength >= remaining) {
+            break;  // the entry claims the rest of the image, or more
+        }
+        entryStart += entryLength;
+        remaining -= entryLength;
+    }
+    return KIV_OK;
+}
+
+KivResult checkHeader(const std::uint8_t* image, std::int32_t length) noexcept {
+    SifCursor header(image, 0, length);
+    return readHeader(header);
+}
+
 }  // namespace
 
 KivResult parse(const std::uint8_t* image, std::int32_t length, ProductInfoTable& table) noexcept {
-    SifCursor header(image, 0, length);
-    if (const KivResult result = readHeader(header); result != KIV_OK) {
+    if (const KivResult result = checkHeader(image, length); result != KIV_OK) {
         return result;
     }
 
@@ -131,20 +208,7 @@ KivResult parse(const std::uint8_t* image, std::int32_t length, ProductInfoTable
         return KIV_ERR_NO_MEMORY;
     }
 
-    std::int32_t entryStart = header.offset();
-    std::int32_t remaining = header.remaining();
-    while (remaining > 0) {
-        // The fields are read up to the image end, whatever the entry length
-        // says: an entry needs all 94 bytes, or some field read runs out.
-        if (remaining < sif::kEntryFieldsSize) {
-            return KIV_ERR_BUFFER;
-        }
-        SifCursor cursor(image, entryStart, remaining);
-        std::int32_t entryLength = 0;
-        (void)cursor.readInt32(entryLength);
-        if (entryLength <= 0) {
-            return KIV_ERR_BUFFER;  // it could not move the parse forward
-        }
+    return walkEntries(image, length, [&](std::int32_t entryStart, std::int32_t remaining) noexcept {
         ProductInfoEntry* entry = nullptr;
         try {
             entry = &table.emplace_back();  // uninitialised: every byte is written below
@@ -152,18 +216,34 @@ KivResult parse(const std::uint8_t* image, std::int32_t length, ProductInfoTable
             discard(table);
             return KIV_ERR_NO_MEMORY;
         }
-        clearGaps(entry->info);
-        if constexpr (kLittleEndianHost) {
-            copyWholeEntry(image + entryStart, *entry);
-        } else {
-            (void)readEntryFields(cursor, *entry);  // cannot run out: 94 bytes are there
-        }
-        if (entryLength >= remaining) {
-            break;  // the entry claims the rest of the image, or more
-        }
-        entryStart += entryLength;
-        remaining -= entryLength;
+        decodeEntry(image, entryStart, remaining, *entry);
+        return KIV_OK;
+    });
+}
+
+KivResult findFirstEntry(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                         InstallerProductInfo& info) noexcept {
+    if (const KivResult result = checkHeader(image, length); result != KIV_OK) {
+        return result;
     }
+    std::int32_t matchStart = -1;
+    std::int32_t matchRemaining = 0;
+    const KivResult walked = walkEntries(image, length, [&](std::int32_t entryStart, std::int32_t remaining) noexcept {
+        if (matchStart < 0 && storedKey(image, entryStart, remaining) == key) {
+            matchStart = entryStart;
+            matchRemaining = remaining;
+        }
+        return KIV_OK;
+    });
+    if (walked != KIV_OK) {
+        return walked;
+    }
+    if (matchStart < 0) {
+        return KIV_ERR_NOT_FOUND;
+    }
+    ProductInfoEntry entry;
+    decodeEntry(image, matchStart, matchRemaining, entry);
+    std::memcpy(&info, &entry.info, sizeof info);
     return KIV_OK;
 }
 

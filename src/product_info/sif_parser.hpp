@@ -26,4 +26,11 @@ using ProductInfoTable = std::vector<ProductInfoEntry, TableAllocator<ProductInf
 // not move the parse forward.
 KivResult parse(const std::uint8_t* image, std::int32_t length, ProductInfoTable& table) noexcept;
 
+// What parsing the image and taking the first entry that carries `key` from
+// the table gives (the same result codes, the same record), in one pass that
+// keeps no table: only the match is decoded. `info` is written only on
+// KIV_OK.
+KivResult findFirstEntry(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                         InstallerProductInfo& info) noexcept;
+
 }  // namespace kiv
