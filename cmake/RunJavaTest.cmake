@@ -1,10 +1,10 @@
 # Runs Java tests with the JNI checks on; any JNI warning fails the run.
-#   cmake -DJAVA=... -DJUNIT_JAR=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
+#   cmake -DJAVA=... -DJUNIT_JAR=... -DTEST_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
 #   cmake -DJAVA=... -DMAIN_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
 if(DEFINED MAIN_CLASS)
     set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}")
 else()
-    set(launch -jar "${JUNIT_JAR}" --class-path "${CLASS_PATH}" --select-class dev.kiveu.KivEndUserTest
+    set(launch -jar "${JUNIT_JAR}" --class-path "${CLASS_PATH}" --select-class ${TEST_CLASS}
                --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests)
 endif()
 execute_process(

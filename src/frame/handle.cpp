@@ -2,15 +2,18 @@
 #include <new>
 
 #include "kiveu.h"
+#include "product_info/memory_blocks.hpp"
 
 extern "C" KIV_EXPORT KivResult KIV_CALL kiv_init(int32_t /*reserved*/, KivHandle* handleOut) {
     if (handleOut == nullptr) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    KivDll* handle = new (std::nothrow) KivDll();
-    if (handle == nullptr) {
+    // From the library's one allocator, like every other block it takes.
+    void* block = kiv::allocateBlock(sizeof(KivDll));
+    if (block == nullptr) {
         return KIV_ERR_NO_MEMORY;
     }
+    KivDll* handle = ::new (block) KivDll();
     *handleOut = handle;
     return KIV_OK;
 }
@@ -19,6 +22,7 @@ extern "C" KIV_EXPORT KivResult KIV_CALL kiv_exit(KivHandle handle) {
     if (handle == nullptr) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    delete handle;
+    handle->~KivDll();
+    kiv::releaseBlock(handle, sizeof(KivDll));
     return KIV_OK;
 }

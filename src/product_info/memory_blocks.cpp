@@ -1,5 +1,6 @@
 #include "product_info/memory_blocks.hpp"
 
+#include <atomic>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -52,7 +53,34 @@ void* mapHugeAligned(std::size_t size) noexcept {
 }  // namespace
 #endif
 
+namespace {
+
+std::atomic<std::uint64_t> failingAllocation{0};
+std::atomic<std::uint64_t> allocationCount{0};
+
+bool injectedFailure() noexcept {
+    if (failingAllocation.load(std::memory_order_relaxed) == 0) {
+        return false;  // the normal case: one relaxed load per block
+    }
+    const std::uint64_t number = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return number == failingAllocation.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void failNthAllocation(std::uint64_t n) noexcept {
+    allocationCount.store(0, std::memory_order_relaxed);
+    failingAllocation.store(n, std::memory_order_relaxed);
+}
+
+std::uint64_t allocationsSinceArmed() noexcept {
+    return allocationCount.load(std::memory_order_relaxed);
+}
+
 void* allocateBlock(std::size_t size) noexcept {
+    if (injectedFailure()) {
+        return nullptr;
+    }
 #if defined(__linux__)
     if (isLarge(size)) {
         return mapHugeAligned(size);

@@ -13,6 +13,14 @@ namespace kiv {
 
 // Returns null when the block cannot be had; never throws.
 void* allocateBlock(std::size_t size) noexcept;
+
+// For tests of the failure paths: after failNthAllocation(n), the n-th
+// allocateBlock from then on returns null (once); 0 turns that off.
+// allocationsSinceArmed() counts the allocations asked for since, so that a
+// test can tell whether the failure was reached. Not part of the interface:
+// the shared library does not export it.
+void failNthAllocation(std::uint64_t n) noexcept;
+std::uint64_t allocationsSinceArmed() noexcept;
 // `size` must be the size the block was allocated with.
 void releaseBlock(void* block, std::size_t size) noexcept;
 

@@ -17,11 +17,13 @@ using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
 struct SharedReadFile {
     FileStream stream;
-    std::int64_t size = 0;  // the size the file's status gave
+    std::int64_t size = 0;  // the size of the file that was opened
 };
 
 // Reads the status of the file at `path` (8-bit, in the system's file-name
-// encoding) and opens it. Returns KIV_ERR_OPEN when either step fails.
+// encoding) and opens it. Returns KIV_ERR_OPEN when either step fails. The
+// size is the opened file's: when the file at `path` is replaced between the
+// two steps, the status by path describes another file than the one read.
 KivResult openSharedRead(const char* path, SharedReadFile& file) noexcept;
 
 // What each platform supplies to openSharedRead.
@@ -33,6 +35,9 @@ bool fileSizeByPath(const char* path, std::int64_t& size) noexcept;
 // Opens for reading in binary mode, restricting no other reader or writer;
 // null when the file cannot be opened.
 std::FILE* openForSharedRead(const char* path) noexcept;
+
+// The size of an open file; false when its status cannot be read.
+bool fileSizeOfStream(std::FILE* stream, std::int64_t& size) noexcept;
 
 }  // namespace platform
 

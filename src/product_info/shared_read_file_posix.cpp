@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include "product_info/shared_read_file.hpp"
@@ -16,6 +17,15 @@ bool fileSizeByPath(const char* path, std::int64_t& size) noexcept {
 // POSIX opens take no sharing locks, so other readers and writers go on.
 std::FILE* openForSharedRead(const char* path) noexcept {
     return std::fopen(path, "rb");
+}
+
+bool fileSizeOfStream(std::FILE* stream, std::int64_t& size) noexcept {
+    struct stat status {};
+    if (::fstat(::fileno(stream), &status) != 0) {
+        return false;
+    }
+    size = static_cast<std::int64_t>(status.st_size);
+    return true;
 }
 
 }  // namespace kiv::platform
