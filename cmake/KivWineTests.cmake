@@ -1,4 +1,4 @@
-# Runs the directory's tests under wine in a wine prefix of the build's own,
+# Runs the calling directory's tests under wine in a wine prefix of the build's own,
 # made once by a setup test, so that no user's ~/.wine is touched and a fresh
 # machine needs no manual step. The mono and gecko installers are turned off:
 # the tests need neither, and a machine without a display cannot answer them.
@@ -8,6 +8,15 @@ function(kiv_run_tests_under_wine)
     set(environment "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
 
     get_property(tests DIRECTORY PROPERTY TESTS)
+    if(tests)
+        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}")
+    endif()
+    # The set-up test is made once, by the first directory that asks.
+    get_property(made GLOBAL PROPERTY KIV_WINE_FIXTURE_MADE)
+    if(made)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY KIV_WINE_FIXTURE_MADE TRUE)
     find_program(KIV_WINESERVER wineserver REQUIRED)
     # The server and the services wineboot starts are kept running between
     # test programs (until 10 s after the last), so that each program neither
@@ -18,7 +27,4 @@ function(kiv_run_tests_under_wine)
         COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && { \"$1\" -k; \"$1\" -p10 && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
                 ${KIV_WINEBOOT} ${KIV_WINESERVER} ${log})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${environment}")
-    if(tests)
-        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}")
-    endif()
 endfunction()

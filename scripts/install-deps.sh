@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and the command that installs them, and fails.
 #
-#   scripts/install-deps.sh build tool test bench java m32 windows
+#   scripts/install-deps.sh build tool test bench sanitize java m32 windows
 set -euo pipefail
 
 packages_for() {
@@ -12,6 +12,7 @@ packages_for() {
         tool) echo "libcli11-dev nlohmann-json3-dev" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         bench) echo "libbenchmark-dev" ;;
+        sanitize) echo "clang libclang-rt-14-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
         windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386" ;;

@@ -37,8 +37,8 @@ KivResult readHeader(SifCursor& cursor) noexcept {
 }
 
 // Reads the fields that follow an entry's length, in stored order, each read
-// checked against the image end.
-KivResult readEntryFields(SifCursor& c, ProductInfoEntry& entry) noexcept {
+// checked against the image end. Used on big-endian hosts only.
+[[maybe_unused]] KivResult readEntryFields(SifCursor& c, ProductInfoEntry& entry) noexcept {
     InstallerProductInfo& p = entry.info;
     KivResult r = c.readInt32(entry.installerScenarioKey);
     if (r == KIV_OK)

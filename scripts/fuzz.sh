@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan and UBSan) and runs each for a
+# bounded time, starting from the seed corpus in fuzz/corpus. A crash, a
+# leak or a failed check stops the run with a failing status and leaves the
+# input under build/fuzz/artifacts/: add it to fuzz/corpus/ once fixed.
+#
+#   scripts/fuzz.sh [SECONDS per target, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+scripts/install-deps.sh build sanitize
+cmake --preset fuzz
+cmake --build --preset fuzz
+
+mkdir -p build/fuzz/artifacts
+for target in lookup cipher; do
+    found="build/fuzz/corpus-$target"   # what the run adds; the seeds stay as they are
+    mkdir -p "$found"
+    echo "== kiveu_${target}_fuzzer for ${seconds} s"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "build/fuzz/fuzz/kiveu_${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/artifacts/ "$found" "fuzz/corpus/$target"
+done
