@@ -1,6 +1,7 @@
 // Runs the benchmarks, then prints each operation beside its baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -8,11 +9,13 @@
 
 namespace {
 
-// Keeps each run's real time per iteration in nanoseconds, and its counters.
+// Keeps each run's real time per iteration in nanoseconds, and its counters;
+// with repetitions, the table uses the median of the runs.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     struct Result {
-        double nanoseconds = 0;
+        double nanoseconds = 0;  // the median
+        std::vector<double> runs;
         std::map<std::string, double> counters;
     };
 
@@ -23,7 +26,11 @@ public:
                 continue;
             }
             Result& result = results_[run.benchmark_name()];
-            result.nanoseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            result.runs.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+            std::vector<double> sorted = result.runs;
+            std::sort(sorted.begin(), sorted.end());
+            const std::size_t middle = sorted.size() / 2;
+            result.nanoseconds = sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
             for (const auto& [name, counter] : run.counters) {
                 result.counters[name] = counter.value;
             }
@@ -40,8 +47,8 @@ private:
 };
 
 void printLookupRatios(const CollectingReporter& r) {
-    std::printf("\n%-10s %12s %12s %7s %9s %12s %12s %7s %9s %10s\n", "entries", "memcpy us", "memory us",
-                "ratio", "ns/entry", "read us", "file us", "ratio", "ns/entry", "peak/file");
+    std::printf("\n%-10s %12s %12s %7s %9s %12s %12s %7s %9s %10s\n", "entries", "memcpy us", "memory us", "ratio",
+                "ns/entry", "read us", "file us", "ratio", "ns/entry", "peak/file");
     for (const char* size : {"1000", "100000", "1000000"}) {
         const std::string n = size;
         const auto* copy = r.find("BM_MemcpyImage/" + n);
@@ -53,11 +60,10 @@ void printLookupRatios(const CollectingReporter& r) {
         }
         const double entries = std::stod(n);
         const auto peak = file->counters.find("peak/file");
-        std::printf("%-10s %12.1f %12.1f %7.2f %9.2f %12.1f %12.1f %7.2f %9.2f %10.3f\n", size,
-                    copy->nanoseconds / 1e3, memory->nanoseconds / 1e3, memory->nanoseconds / copy->nanoseconds,
-                    memory->nanoseconds / entries, read->nanoseconds / 1e3, file->nanoseconds / 1e3,
-                    file->nanoseconds / read->nanoseconds, file->nanoseconds / entries,
-                    peak == file->counters.end() ? 0.0 : peak->second);
+        std::printf("%-10s %12.1f %12.1f %7.2f %9.2f %12.1f %12.1f %7.2f %9.2f %10.3f\n", size, copy->nanoseconds / 1e3,
+                    memory->nanoseconds / 1e3, memory->nanoseconds / copy->nanoseconds, memory->nanoseconds / entries,
+                    read->nanoseconds / 1e3, file->nanoseconds / 1e3, file->nanoseconds / read->nanoseconds,
+                    file->nanoseconds / entries, peak == file->counters.end() ? 0.0 : peak->second);
     }
 }
 

@@ -2,12 +2,12 @@
 // merely moving the same bytes: a memcpy of the image, a plain read of the file.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include "kiveu.h"
@@ -61,9 +61,11 @@ void BM_MemoryLookup(benchmark::State& state) {
 
 void BM_MemcpyImage(benchmark::State& state) {
     const Database& db = database(state.range(0));
+    // One destination, written before the timing starts: the copy's cost
+    // alone, with no page faults in it (the lookup takes no memory at all).
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[db.image.size()]);
+    std::memset(copy.get(), 0, db.image.size());
     for (auto _ : state) {
-        // A fresh destination each time, as the lookup builds a fresh table.
-        std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[db.image.size()]);
         std::memcpy(copy.get(), db.image.data(), db.image.size());
         benchmark::DoNotOptimize(copy.get());
         benchmark::ClobberMemory();

@@ -35,7 +35,11 @@ bool resetResidentPeak() noexcept {
     return std::fclose(clear) == 0 && written;
 }
 
-std::size_t residentBytes() noexcept { return statusField("VmRSS"); }
-std::size_t residentPeakBytes() noexcept { return statusField("VmHWM"); }
+std::size_t residentBytes() noexcept {
+    return statusField("VmRSS");
+}
+std::size_t residentPeakBytes() noexcept {
+    return statusField("VmHWM");
+}
 
 }  // namespace kiv::bench

@@ -149,17 +149,22 @@ void decodeEntry(const std::uint8_t* image, std::int32_t entryStart, std::int32_
     }
 }
 
-std::int32_t storedKey(const std::uint8_t* image, std::int32_t entryStart, std::int32_t remaining) noexcept {
-    std::int32_t key = 0;
-    SifCursor cursor(image, entryStart + 4, remaining - 4);
-    (void)cursor.readInt32(key);  // cannot run out: 94 bytes are there
-    return key;
-}
-
 // The walk both the parse and the lookup make: the header, then every entry
 // from start to end. `visit(entryStart, remaining)` is called for each entry
 // whose 94 field bytes are there and whose length moves the walk forward; a
 // result other than KIV_OK from it ends the walk with that result.
+// A 32-bit little-endian value from bytes known to be there.
+std::int32_t load32(const std::uint8_t* at) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8U) |
+                                     (static_cast<std::uint32_t>(at[2]) << 16U) |
+                                     (static_cast<std::uint32_t>(at[3]) << 24U));
+}
+
+// The key of an entry whose 94 bytes are there.
+std::int32_t storedKey(const std::uint8_t* image, std::int32_t entryStart) noexcept {
+    return load32(image + entryStart + 4);
+}
+
 template <class Visit>
 KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
     std::int32_t entryStart = sif::kHeaderSize;
@@ -170,9 +175,7 @@ KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vi
         if (remaining < sif::kEntryFieldsSize) {
             return KIV_ERR_BUFFER;
         }
-        SifCursor cursor(image, entryStart, remaining);
-        std::int32_t entryLength = 0;
-        (void)cursor.readInt32(entryLength);
+        const std::int32_t entryLength = load32(image + entryStart);
         if (entryLength <= 0) {
             return KIV_ERR_BUFFER;  // it could not move the walk forward
         }
@@ -182,8 +185,16 @@ KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vi
         if (entryLength >= remaining) {
             break;  // the entry claims the rest of the image, or more
         }
-        entryStart += entryLength;
-        remaining -= entryLength;
+        // The usual length has a branch of its own: predicted, it lets the
+        // next entry's position be known before this entry's length has
+        // loaded, instead of every step waiting on the previous load.
+        if (entryLength == sif::kEntryFieldsSize) [[likely]] {
+            entryStart += sif::kEntryFieldsSize;
+            remaining -= sif::kEntryFieldsSize;
+        } else {
+            entryStart += entryLength;
+            remaining -= entryLength;
+        }
     }
     return KIV_OK;
 }
@@ -229,7 +240,7 @@ KivResult findFirstEntry(const std::uint8_t* image, std::int32_t length, std::in
     std::int32_t matchStart = -1;
     std::int32_t matchRemaining = 0;
     const KivResult walked = walkEntries(image, length, [&](std::int32_t entryStart, std::int32_t remaining) noexcept {
-        if (matchStart < 0 && storedKey(image, entryStart, remaining) == key) {
+        if (matchStart < 0 && storedKey(image, entryStart) == key) {
             matchStart = entryStart;
             matchRemaining = remaining;
         }
