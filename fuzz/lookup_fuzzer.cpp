@@ -1,7 +1,7 @@
 // Fuzz target for the lookups. The first 4 bytes of the input choose the key
 // (little-endian), the rest is the image. Three answers must agree: the
-// memory lookup, the file lookup of the same bytes, and a parse into a table
-// searched for the first entry with the key. A failed lookup leaves the
+// memory lookup, the file lookup of the same bytes, and a literal reading of
+// the format's rules. A failed lookup leaves the
 // caller's record untouched.
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,8 @@
 #include <string>
 
 #include "kiveu.h"
-#include "product_info/sif_parser.hpp"
+#include "product_info/sif_cursor.hpp"
+#include "product_info/sif_format.hpp"
 
 namespace {
 
@@ -20,20 +21,94 @@ namespace {
     std::abort();
 }
 
+// The format's rules read literally, field by field through the bounds-checked
+// cursor, independent of the library's walk: the oracle for both lookups.
 KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int32_t length,
                           InstallerProductInfo& info) {
-    kiv::ProductInfoTable table;
-    const KivResult result = kiv::parse(image, length, table);
-    if (result != KIV_OK) {
-        return result;
+    kiv::SifCursor cursor(image, 0, length);
+    std::uint8_t magic[16];
+    std::int32_t words[4];
+    if (cursor.readRaw(magic, 16) != KIV_OK) {
+        return KIV_ERR_BUFFER;
     }
-    for (const kiv::ProductInfoEntry& entry : table) {
-        if (entry.installerScenarioKey == key) {
-            info = entry.info;
-            return KIV_OK;
+    for (std::int32_t& word : words) {
+        if (cursor.readInt32(word) != KIV_OK) {
+            return KIV_ERR_BUFFER;
         }
     }
-    return KIV_ERR_NOT_FOUND;
+    if (std::memcmp(magic, kiv::sif::kMagic.data(), 16) != 0) {
+        return KIV_ERR_MAGIC;
+    }
+    if (words[0] != 1 || words[1] != 0 || words[2] != 0) {
+        return KIV_ERR_VERSION;
+    }
+    bool found = false;
+    std::int64_t entryStart = 32;
+    std::int64_t remaining = length - 32;
+    while (remaining > 0) {
+        kiv::SifCursor entry(image, static_cast<std::int32_t>(entryStart), static_cast<std::int32_t>(remaining));
+        std::int32_t entryLength = 0;
+        std::int32_t entryKey = 0;
+        InstallerProductInfo p{};
+        KivResult r = entry.readInt32(entryLength);
+        if (r == KIV_OK)
+            r = entry.readInt32(entryKey);
+        if (r == KIV_OK)
+            r = entry.readInt32(p.structureSize);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.productIdentifier);
+        if (r == KIV_OK)
+            r = entry.readInt32(p.productRevision);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.productPlatformsControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.productPlatformsBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.productLocalesControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.productLocalesBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.defaultProductLocaleControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.defaultProductLocaleBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt32(p.seatNumber);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.productAttributesControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.productAttributesBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.deliveryMethodsControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.deliveryMethodsBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.expirationType);
+        if (r == KIV_OK)
+            r = entry.readInt32(p.expirationValue);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.customerAttributesControlValue);
+        if (r == KIV_OK)
+            r = entry.readBitmap(p.customerAttributesBitmap);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.customerIdentifier);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.oemIdentifier);
+        if (r == KIV_OK)
+            r = entry.readInt16(p.oemRelease);
+        if (r != KIV_OK) {
+            return r;
+        }
+        if (entryLength <= 0) {
+            return KIV_ERR_BUFFER;  // the library's answer to a length that cannot move on
+        }
+        if (!found && entryKey == key) {
+            found = true;
+            info = p;
+        }
+        entryStart += entryLength;
+        remaining -= entryLength;
+    }
+    return found ? KIV_OK : KIV_ERR_NOT_FOUND;
 }
 
 const std::string& scratchPath() {

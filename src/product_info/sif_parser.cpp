@@ -165,13 +165,47 @@ std::int32_t storedKey(const std::uint8_t* image, std::int32_t entryStart) noexc
     return load32(image + entryStart + 4);
 }
 
+// How far ahead of the walk the image is asked into the cache.
+constexpr std::int32_t kPrefetchDistance = 2048;
+
+// Entries of the usual length (94) taken four at a time.
+constexpr std::int32_t kRun = 4;
+constexpr std::int32_t kRunBytes = kRun * sif::kEntryFieldsSize;
+
 template <class Visit>
 KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
     std::int32_t entryStart = sif::kHeaderSize;
     std::int32_t remaining = length - sif::kHeaderSize;
     while (remaining > 0) {
-        // The fields are read up to the image end, whatever the entry length
-        // says: an entry needs all 94 bytes, or some field read runs out.
+#if defined(__GNUC__)
+        if (remaining > kPrefetchDistance) {
+            __builtin_prefetch(image + entryStart + kPrefetchDistance);
+        }
+#endif
+        // Four entries of length 94 with more of the image after them: each
+        // has its 94 bytes and moves the walk on by 94, so the checks below
+        // hold for all four at once.
+        if (remaining > kRunBytes) {
+            const std::uint8_t* at = image + entryStart;
+            const std::uint32_t usual = static_cast<std::uint32_t>(sif::kEntryFieldsSize);
+            if (((static_cast<std::uint32_t>(load32(at)) ^ usual) |
+                 (static_cast<std::uint32_t>(load32(at + 94)) ^ usual) |
+                 (static_cast<std::uint32_t>(load32(at + 188)) ^ usual) |
+                 (static_cast<std::uint32_t>(load32(at + 282)) ^ usual)) == 0) {
+                for (std::int32_t i = 0; i < kRun; ++i) {
+                    const std::int32_t offset = i * sif::kEntryFieldsSize;
+                    if (const KivResult result = visit(entryStart + offset, remaining - offset); result != KIV_OK) {
+                        return result;
+                    }
+                }
+                entryStart += kRunBytes;
+                remaining -= kRunBytes;
+                continue;
+            }
+        }
+        // One entry, of any length. The fields are read up to the image end,
+        // whatever the entry length says: an entry needs all 94 bytes, or
+        // some field read runs out.
         if (remaining < sif::kEntryFieldsSize) {
             return KIV_ERR_BUFFER;
         }
@@ -185,16 +219,8 @@ KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vi
         if (entryLength >= remaining) {
             break;  // the entry claims the rest of the image, or more
         }
-        // The usual length has a branch of its own: predicted, it lets the
-        // next entry's position be known before this entry's length has
-        // loaded, instead of every step waiting on the previous load.
-        if (entryLength == sif::kEntryFieldsSize) [[likely]] {
-            entryStart += sif::kEntryFieldsSize;
-            remaining -= sif::kEntryFieldsSize;
-        } else {
-            entryStart += entryLength;
-            remaining -= entryLength;
-        }
+        entryStart += entryLength;
+        remaining -= entryLength;
     }
     return KIV_OK;
 }
