@@ -11,12 +11,11 @@
 namespace kivtool {
 
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-    auto read = readWholeFile(options.file, static_cast<std::uintmax_t>(kLargestImage));
-    if (const auto* failure = std::get_if<FileError>(&read)) {
-        err << failure->message << '\n';
+    const auto read = readImageFile(options.file, err);
+    if (!read) {
         return kExitFailed;
     }
-    const auto& bytes = std::get<std::vector<std::uint8_t>>(read);
+    const std::vector<std::uint8_t>& bytes = *read;
     const SifWalk walk = walkImage(bytes);
     for (const SifFinding& warning : walk.warnings) {
         err << "warning: " << describeFinding(warning) << '\n';

@@ -11,12 +11,11 @@
 namespace kivtool {
 
 int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
-    auto bytes = readWholeFile(options.file, static_cast<std::uintmax_t>(kLargestImage));
-    if (const auto* failure = std::get_if<FileError>(&bytes)) {
-        err << failure->message << '\n';
+    const auto bytes = readImageFile(options.file, err);
+    if (!bytes) {
         return kExitFailed;
     }
-    const SifWalk walk = walkImage(std::get<std::vector<std::uint8_t>>(bytes));
+    const SifWalk walk = walkImage(*bytes);
     if (options.json) {
         nlohmann::ordered_json entries = nlohmann::ordered_json::array();
         for (const SifEntry& entry : walk.entries) {

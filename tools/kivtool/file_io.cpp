@@ -6,6 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
+
+#include "sif_image.hpp"
 
 namespace kivtool {
 
@@ -30,6 +33,15 @@ std::variant<std::vector<std::uint8_t>, FileError> readWholeFile(const fs::path&
         return FileError{"cannot read " + path.string()};
     }
     return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> readImageFile(const fs::path& path, std::ostream& err) {
+    auto read = readWholeFile(path, static_cast<std::uintmax_t>(kLargestImage));
+    if (const auto* failure = std::get_if<FileError>(&read)) {
+        err << failure->message << '\n';
+        return std::nullopt;
+    }
+    return std::move(std::get<std::vector<std::uint8_t>>(read));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +19,10 @@ struct FileError {
 // The file's bytes; files larger than `largest` bytes are refused unread.
 std::variant<std::vector<std::uint8_t>, FileError> readWholeFile(const std::filesystem::path& path,
                                                                  std::uintmax_t largest);
+
+// A SIF file's bytes, or nothing after writing why not to `err`; files
+// larger than an image can be are refused unread.
+std::optional<std::vector<std::uint8_t>> readImageFile(const std::filesystem::path& path, std::ostream& err);
 
 // Writes the bytes to a new file beside `path` and renames it to `path`.
 // Without `replace`, an existing `path` is refused and left as it is. On any
