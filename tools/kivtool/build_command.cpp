@@ -31,13 +31,13 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err) 
         err << options.input << ": " << failure->message << '\n';
         return kExitFailed;
     }
-    const auto& specs = std::get<std::vector<EntrySpec>>(entries);
-    const std::vector<std::uint8_t> image = encodeImage(specs);
+    const auto& contents = std::get<std::vector<EntryContent>>(entries);
+    const std::vector<std::uint8_t> image = encodeImage(contents);
     if (const auto failure = writeFileAtomically(options.output, image, options.force)) {
         err << failure->message << '\n';
         return kExitFailed;
     }
-    out << options.output << ": " << specs.size() << " entr" << (specs.size() == 1 ? "y" : "ies") << ", "
+    out << options.output << ": " << contents.size() << " entr" << (contents.size() == 1 ? "y" : "ies") << ", "
         << image.size() << " bytes\n";
     return kExitOk;
 }

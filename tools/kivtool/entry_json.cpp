@@ -29,9 +29,9 @@ nlohmann::ordered_json entryToJson(const SifEntry& entry) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["index"] = entry.index;
     out["offset"] = entry.offset;
-    out["length"] = entry.spec.length;
-    out["key"] = entry.spec.key;
-    appendFields(out, entry.spec.record);
+    out["length"] = entry.content.length;
+    out["key"] = entry.content.key;
+    appendFields(out, entry.content.record);
     return out;
 }
 
@@ -119,11 +119,11 @@ EntryInputError fieldError(std::size_t index, const std::string& field, const st
 
 }  // namespace
 
-std::variant<std::vector<EntrySpec>, EntryInputError> entriesFromJson(const nlohmann::json& input) {
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(const nlohmann::json& input) {
     if (!input.is_array()) {
         return EntryInputError{"the input must be a JSON array of entries, not " + std::string(input.type_name())};
     }
-    std::vector<EntrySpec> entries;
+    std::vector<EntryContent> entries;
     std::int64_t imageSize = kHeaderSize;
     for (std::size_t index = 0; index < input.size(); ++index) {
         const nlohmann::json& object = input[index];
@@ -134,7 +134,7 @@ std::variant<std::vector<EntrySpec>, EntryInputError> entriesFromJson(const nloh
         if (!object.contains("key")) {
             return EntryInputError{"entry " + std::to_string(index) + ", field \"key\": missing"};
         }
-        EntrySpec entry;
+        EntryContent entry;
         kivInst_InstallerProductInfo_constructor(&entry.record);
         for (const auto& [name, value] : object.items()) {
             if (name == "index" || name == "offset") {

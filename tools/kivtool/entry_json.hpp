@@ -26,6 +26,6 @@ struct EntryInputError {
 // A JSON array of entries: each an object with "key", optionally "length"
 // (94 or more), and any record field by name; missing fields take the
 // record's defaults.
-std::variant<std::vector<EntrySpec>, EntryInputError> entriesFromJson(const nlohmann::json& input);
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(const nlohmann::json& input);
 
 }  // namespace kivtool

@@ -60,9 +60,9 @@ void printEntryTable(std::ostream& out, std::span<const SifEntry> entries) {
     std::vector<std::vector<std::string>> rows;
     for (const SifEntry& entry : entries) {
         std::vector<std::string> row = {std::to_string(entry.index), std::to_string(entry.offset),
-                                        std::to_string(entry.spec.length), std::to_string(entry.spec.key)};
+                                        std::to_string(entry.content.length), std::to_string(entry.content.key)};
         for (const ProductField& field : kProductFields) {
-            row.push_back(cell(entry.spec.record, field));
+            row.push_back(cell(entry.content.record, field));
         }
         rows.push_back(std::move(row));
     }

@@ -22,7 +22,7 @@ inline constexpr std::int64_t kLargestImage = 2147483647;
 
 // What an author writes: a key, the record, and the entry's length (94, or
 // more to leave room after the fields).
-struct EntrySpec {
+struct EntryContent {
     std::int32_t key = 0;
     std::int32_t length = kEntryFieldsSize;
     InstallerProductInfo record{};
@@ -31,7 +31,7 @@ struct EntrySpec {
 struct SifEntry {
     std::size_t index = 0;
     std::int64_t offset = 0;  // of the entry's length field
-    EntrySpec spec;
+    EntryContent content;
 };
 
 struct SifFinding {
@@ -55,6 +55,6 @@ SifWalk walkImage(std::span<const std::uint8_t> image);
 
 // The image of these entries: the header, then each entry padded with zero
 // bytes to its length. Lengths must be at least 94.
-std::vector<std::uint8_t> encodeImage(std::span<const EntrySpec> entries);
+std::vector<std::uint8_t> encodeImage(std::span<const EntryContent> entries);
 
 }  // namespace kivtool

@@ -121,7 +121,7 @@ SifWalk walkImage(std::span<const std::uint8_t> image) {
                 KIV_ERR_BUFFER};
             break;
         }
-        SifEntry entry{index, at, EntrySpec{read32(image, at + 4), length, decodeFields(image, at + 8)}};
+        SifEntry entry{index, at, EntryContent{read32(image, at + 4), length, decodeFields(image, at + 8)}};
         if (length < kEntryFieldsSize) {
             walk.warnings.push_back({at, index,
                                      entryName + " has length " + std::to_string(length) +
@@ -133,10 +133,10 @@ SifWalk walkImage(std::span<const std::uint8_t> image) {
                                          std::to_string(left) + " bytes are left in the image",
                                      KIV_OK});
         }
-        const auto [first, inserted] = firstWithKey.emplace(entry.spec.key, index);
+        const auto [first, inserted] = firstWithKey.emplace(entry.content.key, index);
         if (!inserted) {
             walk.warnings.push_back({at, index,
-                                     entryName + " carries key " + std::to_string(entry.spec.key) + ", as entry " +
+                                     entryName + " carries key " + std::to_string(entry.content.key) + ", as entry " +
                                          std::to_string(first->second) + " does: only the first is ever found",
                                      KIV_OK});
         }

@@ -21,9 +21,9 @@ void put32(std::vector<std::uint8_t>& out, std::int64_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeImage(std::span<const EntrySpec> entries) {
+std::vector<std::uint8_t> encodeImage(std::span<const EntryContent> entries) {
     std::size_t total = kHeaderSize;
-    for (const EntrySpec& entry : entries) {
+    for (const EntryContent& entry : entries) {
         total += static_cast<std::size_t>(entry.length);
     }
     std::vector<std::uint8_t> out(kSifMagic.begin(), kSifMagic.end());
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> encodeImage(std::span<const EntrySpec> entries) {
     for (const std::int32_t word : {1, 0, 0, 0}) {
         put32(out, word);
     }
-    for (const EntrySpec& entry : entries) {
+    for (const EntryContent& entry : entries) {
         const std::size_t start = out.size();
         put32(out, entry.length);
         put32(out, entry.key);
