@@ -1,8 +1,6 @@
 // The exported product-information lookups, from a file or from memory.
-#include <cstring>
+#include <cstdio>
 #include <limits>
-#include <memory>
-#include <new>
 
 #include "kiveu.h"
 #include "product_info/memory_blocks.hpp"
@@ -11,14 +9,6 @@
 
 namespace kiv {
 namespace {
-
-// The table a parse would build is never needed whole: one pass finds the
-// first entry with the key and checks the rest of the image, as the parse
-// would, without taking memory for the table.
-KivResult lookUpInImage(std::int32_t key, const std::uint8_t* image, std::int32_t length,
-                        InstallerProductInfo& info) noexcept {
-    return findFirstEntry(image, length, key, info);
-}
 
 KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
     SharedReadFile file;
@@ -40,7 +30,7 @@ KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo&
     if (got != size) {
         return KIV_ERR_READ;
     }
-    return lookUpInImage(key, buffer.data(), static_cast<std::int32_t>(size), info);
+    return findFirstEntry(buffer.data(), static_cast<std::int32_t>(size), key, info);
 }
 
 }  // namespace
@@ -63,5 +53,7 @@ extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfoInMem(std::int
     if (info == nullptr || (image == nullptr && imageLength > 0)) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    return kiv::lookUpInImage(installerScenarioKey, static_cast<const std::uint8_t*>(image), imageLength, *info);
+    // One pass finds the first entry with the key and checks the rest of the
+    // image as a parse would, without building a table of every record.
+    return kiv::findFirstEntry(static_cast<const std::uint8_t*>(image), imageLength, installerScenarioKey, *info);
 }

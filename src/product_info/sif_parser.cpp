@@ -149,10 +149,6 @@ void decodeEntry(const std::uint8_t* image, std::int32_t entryStart, std::int32_
     }
 }
 
-// The walk both the parse and the lookup make: the header, then every entry
-// from start to end. `visit(entryStart, remaining)` is called for each entry
-// whose 94 field bytes are there and whose length moves the walk forward; a
-// result other than KIV_OK from it ends the walk with that result.
 // A 32-bit little-endian value from bytes known to be there.
 std::int32_t load32(const std::uint8_t* at) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8U) |
@@ -172,6 +168,10 @@ constexpr std::int32_t kPrefetchDistance = 2048;
 constexpr std::int32_t kRun = 4;
 constexpr std::int32_t kRunBytes = kRun * sif::kEntryFieldsSize;
 
+// The walk both the parse and the lookup make over the entries, from the
+// first to the end of the image. `visit(entryStart, remaining)` is called for
+// each entry whose 94 field bytes are there and whose length moves the walk
+// forward; a result other than KIV_OK from it ends the walk with that result.
 template <class Visit>
 KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
     std::int32_t entryStart = sif::kHeaderSize;
@@ -186,12 +186,11 @@ KivResult walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vi
         // has its 94 bytes and moves the walk on by 94, so the checks below
         // hold for all four at once.
         if (remaining > kRunBytes) {
-            const std::uint8_t* at = image + entryStart;
-            const std::uint32_t usual = static_cast<std::uint32_t>(sif::kEntryFieldsSize);
-            if (((static_cast<std::uint32_t>(load32(at)) ^ usual) |
-                 (static_cast<std::uint32_t>(load32(at + 94)) ^ usual) |
-                 (static_cast<std::uint32_t>(load32(at + 188)) ^ usual) |
-                 (static_cast<std::uint32_t>(load32(at + 282)) ^ usual)) == 0) {
+            std::int32_t unusual = 0;  // any bit set: some length is not 94
+            for (std::int32_t i = 0; i < kRun; ++i) {
+                unusual |= load32(image + entryStart + i * sif::kEntryFieldsSize) ^ sif::kEntryFieldsSize;
+            }
+            if (unusual == 0) {
                 for (std::int32_t i = 0; i < kRun; ++i) {
                     const std::int32_t offset = i * sif::kEntryFieldsSize;
                     if (const KivResult result = visit(entryStart + offset, remaining - offset); result != KIV_OK) {

@@ -37,8 +37,7 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err) 
         err << failure->message << '\n';
         return kExitFailed;
     }
-    out << options.output << ": " << contents.size() << " entr" << (contents.size() == 1 ? "y" : "ies") << ", "
-        << image.size() << " bytes\n";
+    out << options.output << ": " << countOfEntries(contents.size()) << ", " << image.size() << " bytes\n";
     return kExitOk;
 }
 

@@ -1,6 +1,5 @@
 // check: is the image sound, and if not, where it first goes wrong.
 #include <cstdint>
-#include <limits>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -38,8 +37,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         err << "fault: " << describeFinding(*walk.fault) << '\n';
         return kExitFailed;
     }
-    out << options.file << ": sound, " << walk.entries.size() << " entr" << (walk.entries.size() == 1 ? "y" : "ies")
-        << ", " << walk.warnings.size() << " warning" << (walk.warnings.size() == 1 ? "" : "s") << '\n';
+    out << options.file << ": sound, " << countOfEntries(walk.entries.size()) << ", " << walk.warnings.size()
+        << " warning" << (walk.warnings.size() == 1 ? "" : "s") << '\n';
     return options.strict && !walk.warnings.empty() ? kExitFailed : kExitOk;
 }
 

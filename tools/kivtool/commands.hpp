@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -40,6 +41,11 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err);
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err);
 int runCipher(CipherDirection direction, const std::string& digits, std::ostream& out, std::ostream& err);
+
+// "1 entry", "3 entries".
+inline std::string countOfEntries(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
 
 // Indented JSON; bytes that are not UTF-8 become U+FFFD instead of failing.
 inline void printJson(std::ostream& out, const nlohmann::ordered_json& value) {
