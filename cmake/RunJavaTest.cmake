@@ -1,8 +1,9 @@
 # Runs Java tests with the JNI checks on; any JNI warning fails the run.
 #   cmake -DJAVA=... -DJUNIT_JAR=... -DTEST_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
-#   cmake -DJAVA=... -DMAIN_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
+#   cmake -DJAVA=... -DMAIN_CLASS=... [-DARGUMENTS="A B"] -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
 if(DEFINED MAIN_CLASS)
-    set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}")
+    separate_arguments(arguments UNIX_COMMAND "${ARGUMENTS}")
+    set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}" ${arguments})
 else()
     set(launch -jar "${JUNIT_JAR}" --class-path "${CLASS_PATH}" --select-class ${TEST_CLASS}
                --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,98 @@ TEST_P(ProductInfoLookup, FailuresLeaveTheRecordUnchanged) {
         InstallerProductInfo info = defaults();
         EXPECT_EQ(lookUp(GetParam(), 9, c.image, info), c.expected);
         EXPECT_TRUE(sameMembers(info, defaults()));
+    }
+}
+
+// The caller's record is filled with 0xA5 first: a found record must come
+// back with its alignment gaps zero, never with the caller's or stale bytes.
+TEST_P(ProductInfoLookup, FoundRecordHasItsGapsZeroed) {
+    const auto image =
+        SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 130).bytes();
+    for (const std::int32_t key : {1, 2}) {
+        SCOPED_TRACE(key);
+        InstallerProductInfo info;
+        std::memset(&info, 0xA5, sizeof info);
+        ASSERT_EQ(lookUp(GetParam(), key, image, info), KIV_OK);
+        EXPECT_TRUE(sameMembers(info, distinctProductInfo(key)));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+        for (const std::size_t gap : {std::size_t{6}, std::size_t{42}, std::size_t{70}}) {
+            EXPECT_EQ(bytes[gap], 0) << "gap byte " << gap;
+            EXPECT_EQ(bytes[gap + 1], 0) << "gap byte " << gap + 1;
+        }
+    }
+}
+
+// Images of 5 to 12 entries of length 94 in which exactly one entry, at each
+// position in turn, has another length: shorter (the next entry starts
+// inside its fields), longer (its padding holds a well-formed decoy entry
+// that the walk must step over), or, for the last entry, running past the
+// image end. The expected records are read from the bytes at the entry starts
+// the lengths give; the decoy's key is never found.
+enum class OddLength { Shorter, Longer, PastTheEnd };
+
+struct MixedRun {
+    std::vector<std::uint8_t> image;
+    std::vector<std::size_t> starts;  // entry i carries key i + 1
+};
+
+constexpr std::int32_t kDecoyKey = 999;
+
+MixedRun mixedRun(std::size_t count, std::size_t odd, OddLength kind) {
+    const std::vector<std::uint8_t> header = SifImageBuilder().bytes();
+    auto entryBytes = [&](std::int32_t key, std::int32_t length) {
+        std::vector<std::uint8_t> bytes = SifImageBuilder().entry(key, distinctProductInfo(key), length, false).bytes();
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header.size()), bytes.end());
+    };
+    MixedRun run{header, {}};
+    std::size_t start = header.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t length = kiv::test::kFieldsSize;
+        if (i == odd) {
+            length = kind == OddLength::Shorter ? 60 : kind == OddLength::Longer ? 2 * kiv::test::kFieldsSize : 400;
+        }
+        const auto key = static_cast<std::int32_t>(i + 1);
+        const std::vector<std::uint8_t> fields = entryBytes(key, length);
+        run.image.resize(std::max(run.image.size(), start + fields.size()));
+        std::copy(fields.begin(), fields.end(), run.image.begin() + static_cast<std::ptrdiff_t>(start));
+        if (i == odd && kind == OddLength::Longer) {
+            const std::vector<std::uint8_t> decoy = entryBytes(kDecoyKey, kiv::test::kFieldsSize);
+            run.image.insert(run.image.end(), decoy.begin(), decoy.end());
+        }
+        run.starts.push_back(start);
+        start += static_cast<std::size_t>(length);
+    }
+    // The image ends where the last entry does, or after its fields when it
+    // claims more than is there.
+    if (kind == OddLength::PastTheEnd) {
+        start = run.starts.back() + static_cast<std::size_t>(kiv::test::kFieldsSize);
+    }
+    run.image.resize(start);
+    return run;
+}
+
+TEST_P(ProductInfoLookup, WalksRunsWithOneEntryOfAnotherLength) {
+    for (std::size_t count = 5; count <= 12; ++count) {
+        for (std::size_t odd = 0; odd < count; ++odd) {
+            const bool last = odd + 1 == count;
+            for (const OddLength kind : {OddLength::Shorter, OddLength::Longer, OddLength::PastTheEnd}) {
+                // A shorter last entry would leave stray bytes; only the last can run past the end.
+                if (kind != OddLength::Longer && (kind == OddLength::Shorter) == last) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << count << " entries, entry " << odd << " of kind "
+                                                << static_cast<int>(kind));
+                const MixedRun run = mixedRun(count, odd, kind);
+                for (std::size_t i = 0; i < count; ++i) {
+                    SCOPED_TRACE(testing::Message() << "key " << i + 1);
+                    InstallerProductInfo info = defaults();
+                    ASSERT_EQ(lookUp(GetParam(), static_cast<std::int32_t>(i + 1), run.image, info), KIV_OK);
+                    EXPECT_TRUE(sameMembers(info, kiv::test::storedRecordAt(run.image, run.starts[i])));
+                }
+                InstallerProductInfo info = defaults();
+                EXPECT_EQ(lookUp(GetParam(), kDecoyKey, run.image, info), KIV_ERR_NOT_FOUND);
+            }
+        }
     }
 }
 

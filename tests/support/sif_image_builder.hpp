@@ -86,6 +86,47 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// The record stored in the 94 bytes at `offset` (the entry's length field
+// first), read field by field the way the format lays them out.
+inline InstallerProductInfo storedRecordAt(const std::vector<std::uint8_t>& image, std::size_t offset) {
+    std::size_t at = offset + 8;  // past the length and the key
+    auto get32 = [&]() {
+        std::uint32_t u = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            u |= static_cast<std::uint32_t>(image.at(at++)) << (8U * i);
+        }
+        return static_cast<std::int32_t>(u);
+    };
+    auto get16 = [&]() {
+        const auto u = static_cast<std::uint16_t>(image.at(at) | (image.at(at + 1) << 8U));
+        at += 2;
+        return static_cast<std::int16_t>(u);
+    };
+    auto getBitmap = [&](std::int16_t& control, std::uint8_t(&bitmap)[8]) {
+        control = get16();
+        for (std::uint8_t& byte : bitmap) {
+            byte = image.at(at++);
+        }
+    };
+    InstallerProductInfo p{};
+    p.structureSize = get32();
+    p.productIdentifier = get16();
+    p.productRevision = get32();
+    getBitmap(p.productPlatformsControlValue, p.productPlatformsBitmap);
+    getBitmap(p.productLocalesControlValue, p.productLocalesBitmap);
+    getBitmap(p.defaultProductLocaleControlValue, p.defaultProductLocaleBitmap);
+    p.seatNumber = get32();
+    getBitmap(p.productAttributesControlValue, p.productAttributesBitmap);
+    getBitmap(p.deliveryMethodsControlValue, p.deliveryMethodsBitmap);
+    p.expirationType = get16();
+    p.expirationValue = get32();
+    getBitmap(p.customerAttributesControlValue, p.customerAttributesBitmap);
+    p.customerIdentifier = get16();
+    p.oemIdentifier = get16();
+    p.oemRelease = get16();
+    return p;
+}
+
 // A record whose every member holds a value of its own, derived from `seed`,
 // with bytes of 0x80 and above and negative numbers among them.
 inline InstallerProductInfo distinctProductInfo(int seed) {

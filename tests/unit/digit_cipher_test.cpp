@@ -54,6 +54,34 @@ TEST(DigitCipher, GoldenVectors) {
     }
 }
 
+// Every (position, digit) substitution: string d holds digit d at all 24
+// positions, so the ten strings fix all 240 entries of the tables as they
+// are used. An edit that keeps each alphabet a permutation (a swap of two
+// entries) still changes one of these and is caught here.
+constexpr std::pair<const char*, const char*> kEverySubstitution[] = {
+    {"000000000000000000000000", "762671067561015215511617"},
+    {"111111111111111111111111", "825283628323623633333228"},
+    {"222222222222222222222222", "081802280282282722222880"},
+    {"333333333333333333333333", "354539553959559399999553"},
+    {"444444444444444444444444", "936396839836808568866309"},
+    {"555555555555555555555555", "477740974470974804400774"},
+    {"666666666666666666666666", "613168416718447487788146"},
+    {"777777777777777777777777", "549454145144191141144495"},
+    {"888888888888888888888888", "298925392695336956655932"},
+    {"999999999999999999999999", "100017701007760070077061"},
+};
+
+TEST(DigitCipher, EverySubstitutionIsPinned) {
+    for (const auto& [plain, cipher] : kEverySubstitution) {
+        std::string s = plain;
+        ASSERT_EQ(encryptString(s), KIV_OK);
+        EXPECT_EQ(s, cipher) << "encrypting " << plain;
+        s = cipher;
+        ASSERT_EQ(decryptString(s), KIV_OK);
+        EXPECT_EQ(s, plain) << "decrypting " << cipher;
+    }
+}
+
 TEST(DigitCipher, RoundTripsBothWaysAtEveryLength) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> digit(0, 9);
