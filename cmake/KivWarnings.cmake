@@ -1,5 +1,8 @@
-# kiveu_warnings: the warning set every target of the project compiles with.
+# kiveu_warnings: the warning set every target of the project compiles with,
+# and the sanitizers that KIV_SANITIZE chooses.
+include(KivSanitizers)
 add_library(kiveu_warnings INTERFACE)
+target_link_libraries(kiveu_warnings INTERFACE kiveu_sanitizers)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(kiveu_warnings INTERFACE

@@ -10,9 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "kiveu.h"
-#include "product_info/sif_cursor.hpp"
-#include "product_info/sif_format.hpp"
+#include "bounded_reader.hpp"
 
 namespace {
 
@@ -21,11 +26,12 @@ namespace {
     std::abort();
 }
 
-// The format's rules read literally, field by field through the bounds-checked
-// cursor, independent of the library's walk: the oracle for both lookups.
+// The format's rules read literally, field by field through a bounds-checked
+// reader of its own, independent of the library's walk: the oracle for both
+// lookups.
 KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int32_t length,
                           InstallerProductInfo& info) {
-    kiv::SifCursor cursor(image, 0, length);
+    kiv::fuzz::BoundedReader cursor(image, 0, length);
     std::uint8_t magic[16];
     std::int32_t words[4];
     if (cursor.readRaw(magic, 16) != KIV_OK) {
@@ -36,7 +42,7 @@ KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int3
             return KIV_ERR_BUFFER;
         }
     }
-    if (std::memcmp(magic, kiv::sif::kMagic.data(), 16) != 0) {
+    if (std::memcmp(magic, "Tarvo KIV SIF   ", 16) != 0) {
         return KIV_ERR_MAGIC;
     }
     if (words[0] != 1 || words[1] != 0 || words[2] != 0) {
@@ -46,7 +52,7 @@ KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int3
     std::int64_t entryStart = 32;
     std::int64_t remaining = length - 32;
     while (remaining > 0) {
-        kiv::SifCursor entry(image, static_cast<std::int32_t>(entryStart), static_cast<std::int32_t>(remaining));
+        kiv::fuzz::BoundedReader entry(image, static_cast<std::int32_t>(entryStart), static_cast<std::int32_t>(remaining));
         std::int32_t entryLength = 0;
         std::int32_t entryKey = 0;
         InstallerProductInfo p{};
@@ -111,10 +117,35 @@ KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int3
     return found ? KIV_OK : KIV_ERR_NOT_FOUND;
 }
 
+// The file the file lookup reads: one per process, so that the workers of a
+// parallel run (-jobs, -fork) never share it, removed when the process ends.
+class ScratchFile {
+public:
+    ScratchFile()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("kiveu-fuzz-" + std::to_string(processId()) + "-" + std::to_string(std::rand()) + ".sif"))
+                    .string()) {}
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile() { std::remove(path_.c_str()); }
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    static long processId() {
+#if defined(_WIN32)
+        return static_cast<long>(::_getpid());
+#else
+        return static_cast<long>(::getpid());
+#endif
+    }
+
+    std::string path_;
+};
+
 const std::string& scratchPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("kiveu-fuzz-" + std::to_string(std::rand()) + ".sif")).string();
-    return path;
+    static const ScratchFile file;
+    return file.path();
 }
 
 bool writeScratch(const std::uint8_t* data, std::size_t size) {
@@ -162,11 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InstallerProductInfo fromMemory = untouched;
     const KivResult memory = kivInst_getKivProductInfoInMem(key, length == 0 ? nullptr : image, length, &fromMemory);
     if (memory != reference) {
-        fault("the memory lookup and the parse disagree on the result");
+        fault("the memory lookup and the oracle disagree on the result");
     }
     if (memory == KIV_OK ? !sameRecord(fromMemory, expected)
                          : std::memcmp(&fromMemory, &untouched, sizeof untouched) != 0) {
-        fault("the memory lookup and the parse disagree on the record");
+        fault("the memory lookup and the oracle disagree on the record");
     }
 
     if (!writeScratch(image, static_cast<std::size_t>(length))) {

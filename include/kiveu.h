@@ -23,18 +23,35 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* ---- Library version ---------------------------------------------------- */
+
+/* The version of this library: what GetKivVersion reports in productVersion
+ * and fileVersion, and the version of the shared library and its package. */
+#define KIV_LIB_VERSION_MAJOR 1
+#define KIV_LIB_VERSION_MINOR 6
+#define KIV_LIB_VERSION_PATCH 0
+#define KIV_LIB_VERSION_TWEAK 2
+
 /* ---- Export and calling-convention macros ------------------------------ */
 
-#if defined(_WIN32)
-#  if defined(KIVEU_BUILDING)
-#    define KIV_EXPORT __declspec(dllexport)
+/* A program that links the library statically defines KIV_EXPORT empty
+ * before including this header. */
+#ifndef KIV_EXPORT
+#  if defined(_WIN32)
+#    if defined(KIVEU_BUILDING)
+#      define KIV_EXPORT __declspec(dllexport)
+#    else
+#      define KIV_EXPORT __declspec(dllimport)
+#    endif
 #  else
-#    define KIV_EXPORT __declspec(dllimport)
+#    define KIV_EXPORT __attribute__((visibility("default")))
 #  endif
+#endif
+
+#if defined(_WIN32)
 /* cdecl keeps the exported names plain: no leading underscore, no @N. */
 #  define KIV_CALL __cdecl
 #else
-#  define KIV_EXPORT __attribute__((visibility("default")))
 #  define KIV_CALL
 #endif
 
@@ -192,7 +209,8 @@ extern "C" {
 #define KIV_VERSION_LOCALE_SIZE 8
 
 /* A fixed description of the library build, 2096 bytes with no gaps. Every
- * text is NUL-padded to its field's full width. */
+ * text is NUL-padded to its field's full width. The values in the comments
+ * are this build's defaults; a maker may set the texts when building. */
 typedef struct KivVersion {
     int32_t structureSize;                            /* 2096 */
     char productName[KIV_VERSION_TEXT_SIZE];          /* "KIV" */

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "kiveu.h"
-#include "product_info/memory_blocks.hpp"
+#include "common/allocation.hpp"
 
 extern "C" KIV_EXPORT KivResult KIV_CALL kiv_init(int32_t /*reserved*/, KivHandle* handleOut) {
     if (handleOut == nullptr) {

@@ -4,10 +4,19 @@
 #include <cstring>
 
 #include "cipher/digit_cipher.hpp"
+#include "common/allocation.hpp"
+#include "common/result_codes.hpp"
 #include "dev_kiveu_KivEndUser.h"
-#include "kiveu.h"
 #include "jni/jni_holders.hpp"
-#include "product_info/memory_blocks.hpp"
+#include "kiveu.h"
+#include "product_info/sif/little_endian.hpp"
+#include "product_info/sif/sif_format.hpp"
+
+// KivEndUser's constants, as javac wrote them into the header, are the library's codes.
+#define KIV_CHECK_JAVA_CONSTANT(name, meaning) \
+    static_assert(dev_kiveu_KivEndUser_##name == (name), "KivEndUser." #name " differs from the library's code");
+KIV_RESULT_CODES(KIV_CHECK_JAVA_CONSTANT)
+#undef KIV_CHECK_JAVA_CONSTANT
 
 namespace kiv::jni {
 namespace {
@@ -61,6 +70,10 @@ jint transformDigits(JNIEnv* env, jlong handle, jcharArray digits, CipherOperati
     return result;
 }
 
+constexpr const char* jniSignature(sif::FieldKind kind) noexcept {
+    return kind == sif::FieldKind::Int16 ? "S" : kind == sif::FieldKind::Int32 ? "I" : "J";
+}
+
 // Field assignment by name and signature; a missing field leaves the JVM's
 // NoSuchFieldError pending and stops the assignment.
 class FieldWriter {
@@ -103,20 +116,20 @@ public:
         }
     }
 
-    void setShort(const char* name, std::int16_t value) noexcept {
-        if (const jfieldID field = find(name, "S")) {
-            env_->SetShortField(object_, field, value);
+    // A record member under its own name: 16-bit members as short, 32-bit
+    // ones as int, and the 8 bitmap bytes as a little-endian 64-bit long.
+    void setProductField(const sif::ProductField& field, const InstallerProductInfo& record) noexcept {
+        const auto* member = reinterpret_cast<const std::uint8_t*>(&record) + field.recordOffset;
+        const jfieldID id = find(field.name.data(), jniSignature(field.kind));
+        if (id == nullptr) {
+            return;
         }
-    }
-
-    // The 8 bitmap bytes as a little-endian 64-bit value.
-    void setBitmap(const char* name, const std::uint8_t (&bitmap)[8]) noexcept {
-        if (const jfieldID field = find(name, "J")) {
-            std::uint64_t value = 0;
-            for (int i = 7; i >= 0; --i) {
-                value = (value << 8U) | bitmap[i];
-            }
-            env_->SetLongField(object_, field, static_cast<jlong>(value));
+        switch (field.kind) {
+            case sif::FieldKind::Int16: env_->SetShortField(object_, id, sif::loadLittle<std::int16_t>(member)); break;
+            case sif::FieldKind::Int32: env_->SetIntField(object_, id, sif::loadLittle<std::int32_t>(member)); break;
+            case sif::FieldKind::Bitmap:
+                env_->SetLongField(object_, id, static_cast<jlong>(sif::loadLittle<std::uint64_t>(member)));
+                break;
         }
     }
 
@@ -231,27 +244,9 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getKivProductInfo(JNIEnv* env, 
         result = kivInst_getKivProductInfo(installerScenarioKey, chars.get(), &record);
     }
     FieldWriter out(env, info);
-    out.setInt("structureSize", record.structureSize);
-    out.setShort("productIdentifier", record.productIdentifier);
-    out.setInt("productRevision", record.productRevision);
-    out.setShort("productPlatformsControlValue", record.productPlatformsControlValue);
-    out.setBitmap("productPlatformsBitmap", record.productPlatformsBitmap);
-    out.setShort("productLocalesControlValue", record.productLocalesControlValue);
-    out.setBitmap("productLocalesBitmap", record.productLocalesBitmap);
-    out.setShort("defaultProductLocaleControlValue", record.defaultProductLocaleControlValue);
-    out.setBitmap("defaultProductLocaleBitmap", record.defaultProductLocaleBitmap);
-    out.setInt("seatNumber", record.seatNumber);
-    out.setShort("productAttributesControlValue", record.productAttributesControlValue);
-    out.setBitmap("productAttributesBitmap", record.productAttributesBitmap);
-    out.setShort("deliveryMethodsControlValue", record.deliveryMethodsControlValue);
-    out.setBitmap("deliveryMethodsBitmap", record.deliveryMethodsBitmap);
-    out.setShort("expirationType", record.expirationType);
-    out.setInt("expirationValue", record.expirationValue);
-    out.setShort("customerAttributesControlValue", record.customerAttributesControlValue);
-    out.setBitmap("customerAttributesBitmap", record.customerAttributesBitmap);
-    out.setShort("customerIdentifier", record.customerIdentifier);
-    out.setShort("oemIdentifier", record.oemIdentifier);
-    out.setShort("oemRelease", record.oemRelease);
+    for (const kiv::sif::ProductField& field : kiv::sif::kProductFields) {
+        out.setProductField(field, record);
+    }
     return out.failed() ? out.failure() : result;
 }
 

@@ -1,33 +1,27 @@
-#include "product_info/installer_product_info.hpp"
-
+// The record's defaults.
 #include <cstring>
 
-namespace kiv {
+#include "kiveu.h"
+#include "product_info/sif/sif_format.hpp"
 
+namespace kiv {
+namespace {
+
+constexpr std::int32_t kUnsetValue = -16;
+
+// Every member, and only the members: the alignment gaps are left alone.
 void setProductInfoDefaults(InstallerProductInfo& info) noexcept {
+    auto* record = reinterpret_cast<std::uint8_t*>(&info);
+    for (const sif::ProductField& field : sif::kProductFields) {
+        std::memset(record + field.recordOffset, 0, field.memberSize);
+    }
     info.structureSize = KIV_PRODUCT_INFO_SIZE;
-    info.productIdentifier = 0;
     info.productRevision = kUnsetValue;
-    info.productPlatformsControlValue = 0;
-    std::memset(info.productPlatformsBitmap, 0, sizeof info.productPlatformsBitmap);
-    info.productLocalesControlValue = 0;
-    std::memset(info.productLocalesBitmap, 0, sizeof info.productLocalesBitmap);
-    info.defaultProductLocaleControlValue = 0;
-    std::memset(info.defaultProductLocaleBitmap, 0, sizeof info.defaultProductLocaleBitmap);
     info.seatNumber = kUnsetValue;
-    info.productAttributesControlValue = 0;
-    std::memset(info.productAttributesBitmap, 0, sizeof info.productAttributesBitmap);
-    info.deliveryMethodsControlValue = 0;
-    std::memset(info.deliveryMethodsBitmap, 0, sizeof info.deliveryMethodsBitmap);
-    info.expirationType = 0;
     info.expirationValue = kUnsetValue;
-    info.customerAttributesControlValue = 0;
-    std::memset(info.customerAttributesBitmap, 0, sizeof info.customerAttributesBitmap);
-    info.customerIdentifier = 0;
-    info.oemIdentifier = 0;
-    info.oemRelease = 0;
 }
 
+}  // namespace
 }  // namespace kiv
 
 extern "C" KIV_EXPORT InstallerProductInfo* KIV_CALL

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,77 @@ std::vector<Failure> failures() {
         {"ZeroLength", SifImageBuilder().entry(9, p, 0).bytes(), KIV_ERR_BUFFER},
         {"NegativeLength", SifImageBuilder().entry(9, p, -50).bytes(), KIV_ERR_BUFFER},
     };
+}
+
+// How the format reads images: each case looks one key up in one image (or
+// in its first `length` bytes, for the memory lookup, when given) and
+// expects a result and, when found, the record of `recordSeed`.
+struct ImageCase {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    std::int32_t key;
+    KivResult expected;
+    int recordSeed = 0;
+    std::int32_t length = -2;  // -2: the whole image
+};
+
+std::vector<ImageCase> imageCases() {
+    const InstallerProductInfo p = distinctProductInfo(1);
+    const std::string magic("Tarvo KIV SIF   ", 16);
+    const std::vector<std::uint8_t> header = SifImageBuilder().bytes();
+    std::vector<std::uint8_t> nulInMagic = header;
+    nulInMagic[15] = 0;
+    auto headerWith = [](std::string m, std::array<std::int32_t, 4> words) {
+        return SifImageBuilder(std::move(m), words).entry(1, distinctProductInfo(1)).bytes();
+    };
+    return {
+        {"FourthHeaderWordIsIgnored", SifImageBuilder(magic, {1, 0, 0, -123456}).entry(1, p).bytes(), 1, KIV_OK, 1},
+        {"ThirtyOneBytes", header, 1, KIV_ERR_BUFFER, 0, 31},
+        {"MostNegativeLength", header, 1, KIV_ERR_BUFFER, 0, INT32_MIN},
+        {"MagicEndsInNul", nulInMagic, 1, KIV_ERR_MAGIC},
+        {"MagicInLowerCase", headerWith(std::string("tarvo kiv sif   ", 16), {1, 0, 0, 0}), 1, KIV_ERR_MAGIC},
+        {"WrongMagicBeatsWrongWords", headerWith(std::string("Tarvo KIV SIF  X", 16), {2, 2, 2, 0}), 1,
+         KIV_ERR_MAGIC},
+        {"FormatWords000", headerWith(magic, {0, 0, 0, 0}), 1, KIV_ERR_VERSION},
+        {"FormatWords200", headerWith(magic, {2, 0, 0, 0}), 1, KIV_ERR_VERSION},
+        {"FormatWords110", headerWith(magic, {1, 1, 0, 0}), 1, KIV_ERR_VERSION},
+        {"EveryFieldOfANegativeKey", SifImageBuilder().entry(-42, distinctProductInfo(3)).bytes(), -42, KIV_OK, 3},
+        {"KeyBetweenDuplicates",
+         SifImageBuilder().entry(5, distinctProductInfo(1)).entry(9, distinctProductInfo(2)).entry(5, p).bytes(), 9,
+         KIV_OK, 2},
+        {"PaddingIsSkipped",
+         SifImageBuilder().entry(1, distinctProductInfo(1), 100).entry(2, distinctProductInfo(2)).bytes(), 2, KIV_OK,
+         2},
+        {"EntryLongerThanTheRestEndsTheWalk", SifImageBuilder().entry(8, p, 0x7FFFFFFF, false).bytes(), 8, KIV_OK, 1},
+        // L = 4: the next entry starts where this one's key is, and its fields run past the image end.
+        {"ShortLengthMakesEntriesOverlap", SifImageBuilder().entry(3, p, 4).bytes(), 3, KIV_ERR_BUFFER},
+        {"CutInsideFields", SifImageBuilder().entry(1, p).entry(2, p).truncateBy(1).bytes(), 1, KIV_ERR_BUFFER},
+        {"OnlyTheLength", SifImageBuilder().entry(1, p).raw({94, 0, 0, 0}).bytes(), 1, KIV_ERR_BUFFER},
+        {"OneStrayByte", SifImageBuilder().entry(1, p).raw({0}).bytes(), 1, KIV_ERR_BUFFER},
+        {"ZeroLengthAfterTheMatch", SifImageBuilder().entry(1, p).entry(2, p, 0).bytes(), 1, KIV_ERR_BUFFER},
+        {"MostNegativeEntryLength", SifImageBuilder().entry(1, p, INT32_MIN).bytes(), 1, KIV_ERR_BUFFER},
+    };
+}
+
+TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
+    for (const ImageCase& c : imageCases()) {
+        SCOPED_TRACE(c.name);
+        InstallerProductInfo info = defaults();
+        KivResult result = KIV_OK;
+        if (c.length != -2 && GetParam() == Source::Memory) {
+            result = kivInst_getKivProductInfoInMem(c.key, c.image.data(), c.length, &info);
+        } else if (c.length != -2) {
+            // A file holds what it holds: the image cut to the length, when the length is one.
+            const auto kept = static_cast<std::size_t>(std::max(0, c.length));
+            result = lookUp(Source::File, c.key, std::vector<std::uint8_t>(c.image.begin(), c.image.begin() +
+                                                                               static_cast<std::ptrdiff_t>(kept)),
+                            info);
+        } else {
+            result = lookUp(GetParam(), c.key, c.image, info);
+        }
+        EXPECT_EQ(result, c.expected);
+        EXPECT_TRUE(sameMembers(info, c.expected == KIV_OK ? distinctProductInfo(c.recordSeed) : defaults()));
+    }
 }
 
 // Key 9 is the one looked for; on every failure the defaults stay untouched.

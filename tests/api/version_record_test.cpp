@@ -65,4 +65,16 @@ TEST(GetKivVersion, LocaleIsFollowedByThreeNuls) {
     EXPECT_EQ(std::memcmp(v.locale, "en-US\0\0\0", 8), 0);
 }
 
+// The header's version macros are the version the library reports.
+TEST(GetKivVersion, ReportsTheHeadersVersion) {
+    KivVersion v;
+    ASSERT_EQ(GetKivVersion(&v), KIV_OK);
+    const std::int32_t expected[4] = {KIV_LIB_VERSION_MAJOR, KIV_LIB_VERSION_MINOR, KIV_LIB_VERSION_PATCH,
+                                      KIV_LIB_VERSION_TWEAK};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v.productVersion[i], expected[i]) << "part " << i;
+        EXPECT_EQ(v.fileVersion[i], expected[i]) << "part " << i;
+    }
+}
+
 }  // namespace

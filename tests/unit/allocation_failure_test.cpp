@@ -10,8 +10,7 @@
 #include <string>
 
 #include "kiveu.h"
-#include "product_info/memory_blocks.hpp"
-#include "product_info/sif_parser.hpp"
+#include "common/fault_injection.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -27,10 +26,10 @@ using kiv::test::SifImageBuilder;
 std::uint64_t sweep(const std::function<KivResult()>& operation, const std::function<void()>& untouched,
                     const std::function<void()>& succeeded) {
     for (std::uint64_t n = 1;; ++n) {
-        kiv::failNthAllocation(n);
+        kiv::fault_injection::failNthAllocation(n);
         const KivResult result = operation();
-        const bool reached = kiv::allocationsSinceArmed() >= n;
-        kiv::failNthAllocation(0);
+        const bool reached = kiv::fault_injection::allocationsSinceArmed() >= n;
+        kiv::fault_injection::failNthAllocation(0);
         if (!reached) {
             EXPECT_EQ(result, KIV_OK) << "run " << n << " reached no failure";
             succeeded();
@@ -85,18 +84,6 @@ TEST(AllocationFailure, MemoryLookupOnManyEntries) {
     sweep([&] { return kivInst_getKivProductInfoInMem(2999, image.bytes().data(), image.size(), &info); },
           [&] { EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0); },
           [&] { EXPECT_TRUE(sameMembers(info, distinctProductInfo(2999 % 200))); });
-}
-
-TEST(AllocationFailure, ParseIntoATable) {
-    const SifImageBuilder image = manyEntries(3000);
-    kiv::ProductInfoTable table;
-    const std::uint64_t failing = sweep(
-        [&] {
-            table.clear();
-            return kiv::parse(image.bytes().data(), image.size(), table);
-        },
-        [&] { EXPECT_TRUE(table.empty()); }, [&] { EXPECT_EQ(table.size(), 3000U); });
-    EXPECT_GE(failing, 1U);
 }
 
 }  // namespace

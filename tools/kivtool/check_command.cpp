@@ -20,19 +20,6 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         err << "warning: " << describeFinding(warning) << '\n';
     }
 
-    // The library's own verdict on the same bytes, by a lookup of a key the
-    // image may or may not hold: anything but found or not found is a fault.
-    InstallerProductInfo record;
-    const std::int32_t probe = walk.entries.empty() ? 0 : walk.entries.front().content.key;
-    const KivResult library =
-        kivInst_getKivProductInfoInMem(probe, bytes.data(), static_cast<std::int32_t>(bytes.size()), &record);
-    const KivResult expected = walk.fault ? walk.fault->result : (walk.entries.empty() ? KIV_ERR_NOT_FOUND : KIV_OK);
-    if (library != expected) {
-        err << "internal error: the library answers " << resultLabel(library) << ", the check expected "
-            << resultLabel(expected) << '\n';
-        return kExitFailed;
-    }
-
     if (walk.fault) {
         err << "fault: " << describeFinding(*walk.fault) << '\n';
         return kExitFailed;

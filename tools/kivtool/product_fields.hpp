@@ -1,35 +1,23 @@
 // The members of InstallerProductInfo as the tool names, prints, reads and
-// writes them: one table in stored order (the order of a SIF entry's fields
-// and of the record), under the names the Java class uses.
+// writes them: the format's own field table (stored order, the names the
+// Java class uses), with the values widened to 64 bits.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "kiveu.h"
+#include "product_info/sif/sif_format.hpp"
 
 namespace kivtool {
 
-enum class FieldKind { Int16, Int32, Bitmap };
-
-struct ProductField {
-    std::string_view name;
-    FieldKind kind;
-    std::size_t offset;  // within InstallerProductInfo
-};
-
-inline constexpr std::size_t kProductFieldCount = 21;
-extern const std::array<ProductField, kProductFieldCount> kProductFields;
+using kiv::sif::FieldKind;
+using kiv::sif::kProductFields;
+using kiv::sif::ProductField;
 
 // The field of that name, or null.
 const ProductField* findProductField(std::string_view name) noexcept;
-
-// Bytes a field takes in a SIF entry.
-constexpr std::size_t storedSize(FieldKind kind) noexcept {
-    return kind == FieldKind::Int16 ? 2 : kind == FieldKind::Int32 ? 4 : 8;
-}
 
 // Integer members, widened; a bitmap reads as its 8 bytes taken as a
 // little-endian signed 64-bit value (as Java sees it).

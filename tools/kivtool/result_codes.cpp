@@ -1,21 +1,35 @@
 #include "result_codes.hpp"
 
+#include "common/result_codes.hpp"
+
 namespace kivtool {
 
 namespace {
 
 const char* resultName(KivResult result) noexcept {
+#define KIVTOOL_RESULT_NAME(name, meaning) \
+    case name: return #name;
     switch (result) {
-        case KIV_OK: return "KIV_OK";
-        case KIV_ERR_BUFFER: return "KIV_ERR_BUFFER";
-        case KIV_ERR_OPEN: return "KIV_ERR_OPEN";
-        case KIV_ERR_READ: return "KIV_ERR_READ";
-        case KIV_ERR_MAGIC: return "KIV_ERR_MAGIC";
-        case KIV_ERR_VERSION: return "KIV_ERR_VERSION";
-        case KIV_ERR_NOT_FOUND: return "KIV_ERR_NOT_FOUND";
-        case KIV_ERR_NO_MEMORY: return "KIV_ERR_NO_MEMORY";
-        case KIV_ERR_BAD_ARGUMENT: return "KIV_ERR_BAD_ARGUMENT";
+        KIV_RESULT_CODES(KIVTOOL_RESULT_NAME)
         default: return "result";
+    }
+#undef KIVTOOL_RESULT_NAME
+}
+
+const char* resultMeaning(KivResult result) noexcept {
+#define KIVTOOL_RESULT_MEANING(name, meaning) \
+    case name: return meaning;
+    switch (result) {
+        KIV_RESULT_CODES(KIVTOOL_RESULT_MEANING)
+        default: return "the call failed";
+    }
+#undef KIVTOOL_RESULT_MEANING
+}
+
+void replaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
     }
 }
 
@@ -23,6 +37,13 @@ const char* resultName(KivResult result) noexcept {
 
 std::string resultLabel(KivResult result) {
     return std::string(resultName(result)) + " (" + std::to_string(result) + ")";
+}
+
+std::string resultMessage(KivResult result, const std::string& file, std::int32_t key) {
+    std::string text = resultMeaning(result);
+    replaceAll(text, "{file}", file);
+    replaceAll(text, "{key}", std::to_string(key));
+    return text;
 }
 
 }  // namespace kivtool

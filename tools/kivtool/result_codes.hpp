@@ -2,6 +2,7 @@
 // "KIV_ERR_NOT_FOUND (16): no entry carries key 42".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kiveu.h"
@@ -10,5 +11,9 @@ namespace kivtool {
 
 // "KIV_ERR_NOT_FOUND (16)"; an unknown code as "result (N)".
 std::string resultLabel(KivResult result);
+
+// What the code means for a lookup of `key` in `file`, e.g. "no entry
+// carries key 42".
+std::string resultMessage(KivResult result, const std::string& file, std::int32_t key);
 
 }  // namespace kivtool

@@ -8,17 +8,16 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "kiveu.h"
+#include "product_info/sif/sif_format.hpp"
 
 namespace kivtool {
 
-inline constexpr std::string_view kSifMagic{"Tarvo KIV SIF   ", 16};
-inline constexpr std::int32_t kHeaderSize = 32;
-inline constexpr std::int32_t kEntryFieldsSize = 94;  // length, key and the record's fields
-inline constexpr std::int64_t kLargestImage = 2147483647;
+using kiv::sif::kEntryFieldsSize;
+using kiv::sif::kHeaderSize;
+using kiv::sif::kLargestImage;
 
 // What an author writes: a key, the record, and the entry's length (94, or
 // more to leave room after the fields).
@@ -50,7 +49,7 @@ struct SifWalk {
 // One line: "byte N, entry I: what (every lookup answers ...)".
 std::string describeFinding(const SifFinding& finding);
 
-// Walks the image as the library's parser does, noting where each entry is.
+// Walks the image along the library's own walk, noting where each entry is.
 SifWalk walkImage(std::span<const std::uint8_t> image);
 
 // The image of these entries: the header, then each entry padded with zero

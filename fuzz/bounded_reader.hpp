@@ -1,4 +1,6 @@
-// Bounds-checked little-endian reads over a SIF image held in memory.
+// Bounds-checked little-endian reads over a SIF image held in memory, written
+// apart from the library's walk so that the lookup fuzzer's oracle is a
+// second opinion on the format.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +9,15 @@
 
 #include "kiveu.h"
 
-namespace kiv {
+namespace kiv::fuzz {
 
 // A read position in an image plus the signed count of bytes left to its end.
 // A pointer into the image is formed only for bytes that are known to be
 // there, and the count is compared before every read, so a count of zero or
 // below fails the first read and no read ever leaves the image.
-class SifCursor {
+class BoundedReader {
 public:
-    SifCursor(const std::uint8_t* image, std::int32_t offset, std::int32_t remaining) noexcept
+    BoundedReader(const std::uint8_t* image, std::int32_t offset, std::int32_t remaining) noexcept
         : image_(image), offset_(offset), remaining_(remaining) {}
 
     [[nodiscard]] std::int32_t offset() const noexcept { return offset_; }
@@ -63,4 +65,4 @@ private:
     std::int32_t remaining_;
 };
 
-}  // namespace kiv
+}  // namespace kiv::fuzz

@@ -1,15 +1,14 @@
-#include "product_info/memory_blocks.hpp"
-
-#include <atomic>
-#include <cstdint>
-
-#if defined(__linux__)
+// Blocks from the free store, and large ones as transparent huge pages where
+// the system offers them, which cuts the cost of first touching a buffer of
+// many megabytes by two orders of magnitude in page faults.
 #include <sys/mman.h>
-#endif
 
-namespace kiv {
+#include <cstdint>
+#include <new>
 
-#if defined(__linux__)
+#include "common/system_blocks.hpp"
+
+namespace kiv::system_blocks {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20U;
@@ -51,53 +50,20 @@ void* mapHugeAligned(std::size_t size) noexcept {
 }
 
 }  // namespace
-#endif
 
-namespace {
-
-std::atomic<std::uint64_t> failingAllocation{0};
-std::atomic<std::uint64_t> allocationCount{0};
-
-bool injectedFailure() noexcept {
-    if (failingAllocation.load(std::memory_order_relaxed) == 0) {
-        return false;  // the normal case: one relaxed load per block
-    }
-    const std::uint64_t number = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    return number == failingAllocation.load(std::memory_order_relaxed);
-}
-
-}  // namespace
-
-void failNthAllocation(std::uint64_t n) noexcept {
-    allocationCount.store(0, std::memory_order_relaxed);
-    failingAllocation.store(n, std::memory_order_relaxed);
-}
-
-std::uint64_t allocationsSinceArmed() noexcept {
-    return allocationCount.load(std::memory_order_relaxed);
-}
-
-void* allocateBlock(std::size_t size) noexcept {
-    if (injectedFailure()) {
-        return nullptr;
-    }
-#if defined(__linux__)
+void* take(std::size_t size) noexcept {
     if (isLarge(size)) {
         return mapHugeAligned(size);
     }
-#endif
     return ::operator new(size, std::nothrow);
 }
 
-void releaseBlock(void* block, std::size_t size) noexcept {
-#if defined(__linux__)
+void giveBack(void* block, std::size_t size) noexcept {
     if (isLarge(size)) {
         ::munmap(block, roundUpToHugePage(size));
         return;
     }
-#endif
-    static_cast<void>(size);
     ::operator delete(block);
 }
 
-}  // namespace kiv
+}  // namespace kiv::system_blocks

@@ -1,0 +1,17 @@
+# KIV_SANITIZE: the sanitizers every target is built with, as clang's
+# -fsanitize= takes them (address,undefined / thread / fuzzer-no-link,...).
+# kiveu_sanitizers carries them; kiveu_warnings, which every target of the
+# project links, passes them on.
+set(KIV_SANITIZE "" CACHE STRING "Sanitizers for every target, as -fsanitize= takes them (empty: none)")
+
+set(KIV_SANITIZER_FLAGS "")
+if(KIV_SANITIZE)
+    set(KIV_SANITIZER_FLAGS -fsanitize=${KIV_SANITIZE} -fno-omit-frame-pointer)
+    if(KIV_SANITIZE MATCHES "undefined")
+        list(APPEND KIV_SANITIZER_FLAGS -fno-sanitize-recover=all)
+    endif()
+endif()
+
+add_library(kiveu_sanitizers INTERFACE)
+target_compile_options(kiveu_sanitizers INTERFACE ${KIV_SANITIZER_FLAGS})
+target_link_options(kiveu_sanitizers INTERFACE ${KIV_SANITIZER_FLAGS})

@@ -1,0 +1,163 @@
+// The walk over a SIF image held in memory: the header's checks, then every
+// entry from the first to the image end, and where and why the walk stopped.
+// The lookups match keys along it; kivtool lists, checks and describes
+// images along the same walk, so the two cannot disagree.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "kiveu.h"
+#include "product_info/sif/little_endian.hpp"
+#include "product_info/sif/sif_format.hpp"
+
+namespace kiv::sif {
+
+enum class StopReason : std::uint8_t {
+    End,                // every entry was read
+    HeaderCutShort,     // fewer than 32 bytes
+    MagicDiffers,       // offset: the first byte that differs
+    FormatWordDiffers,  // offset: the word's
+    StrayBytes,         // 1 to 3 bytes after the last entry: not even a length fits
+    LengthNotPositive,  // an entry length of zero or below cannot move the walk on
+    EntryCutShort,      // fewer than 94 bytes left for an entry's fields
+};
+
+// Where the walk stopped: for a fault its result code (what every lookup in
+// the image answers), the byte offset and the entry being read (-1 in the
+// header); after the last entry KIV_OK, the image length and the entry count.
+struct WalkStop {
+    KivResult result = KIV_OK;
+    StopReason reason = StopReason::End;
+    std::int32_t offset = 0;
+    std::int32_t entryIndex = -1;
+};
+
+// An entry whose 94 field bytes are in the image and whose length moves the
+// walk forward (it may claim more bytes than are left: then it is the last).
+struct EntryView {
+    const std::uint8_t* at;  // the entry's first byte
+    std::int32_t offset;
+    std::int32_t index;
+    std::int32_t length;
+    std::int32_t remaining;  // bytes from the entry's start to the image end
+
+    [[nodiscard]] std::int32_t key() const noexcept { return loadLittle<std::int32_t>(at + kEntryKeyOffset); }
+};
+
+namespace detail {
+
+// The one place a walk's stop is made.
+constexpr WalkStop stop(KivResult result, StopReason reason, std::int32_t offset, std::int32_t entryIndex) noexcept {
+    return WalkStop{result, reason, offset, entryIndex};
+}
+
+// How far ahead of the walk the image is asked into the cache.
+inline constexpr std::int32_t kPrefetchDistance = 2048;
+
+// Entries of the usual length (94) are taken four at a time; after a run
+// check fails, the walk goes on singly for this many entries before it tries
+// a run again, so images of mixed lengths do not pay for the check on every
+// entry. What both buy is measured in docs/benchmarks.md.
+inline constexpr std::int32_t kRun = 4;
+inline constexpr std::int32_t kRunBytes = kRun * kEntryFieldsSize;
+inline constexpr std::int32_t kSinglesAfterFailedRun = 8;
+
+}  // namespace detail
+
+// The header's checks, in the order a lookup makes them: length, magic, words.
+[[nodiscard]] inline WalkStop checkHeader(const std::uint8_t* image, std::int32_t length) noexcept {
+    if (length < kHeaderSize) {
+        return detail::stop(KIV_ERR_BUFFER, StopReason::HeaderCutShort, length < 0 ? 0 : length, -1);
+    }
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(kMagic.size()); ++i) {
+        if (image[i] != static_cast<std::uint8_t>(kMagic[static_cast<std::size_t>(i)])) {
+            return detail::stop(KIV_ERR_MAGIC, StopReason::MagicDiffers, i, -1);
+        }
+    }
+    for (std::int32_t word = 0; word < static_cast<std::int32_t>(kFormatWords.size()); ++word) {
+        const std::int32_t at = kFormatWordsOffset + 4 * word;
+        if (loadLittle<std::int32_t>(image + at) != kFormatWords[static_cast<std::size_t>(word)]) {
+            return detail::stop(KIV_ERR_VERSION, StopReason::FormatWordDiffers, at, -1);
+        }
+    }
+    return detail::stop(KIV_OK, StopReason::End, kHeaderSize, 0);
+}
+
+// Checks the header, then calls `visit(const EntryView&)` for each entry in
+// image order. An entry's fields are read up to the image end, whatever its
+// length says: an entry needs all 94 bytes from its start.
+template <class Visit>
+WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
+    if (const WalkStop header = checkHeader(image, length); header.result != KIV_OK) {
+        return header;
+    }
+    std::int32_t start = kHeaderSize;
+    std::int32_t remaining = length - kHeaderSize;
+    std::int32_t index = 0;
+    std::int32_t singles = 0;  // entries to take one by one before trying a run
+    while (remaining > 0) {
+#if defined(__GNUC__)
+        if (remaining > detail::kPrefetchDistance) {
+            __builtin_prefetch(image + start + detail::kPrefetchDistance);
+        }
+#endif
+        // Four entries of length 94 with more of the image after them: each
+        // has its 94 bytes and moves the walk on by 94.
+        if (singles == 0 && remaining > detail::kRunBytes) {
+            std::int32_t unusual = 0;  // any bit set: some length is not 94
+            for (std::int32_t i = 0; i < detail::kRun; ++i) {
+                unusual |= loadLittle<std::int32_t>(image + start + i * kEntryFieldsSize) ^ kEntryFieldsSize;
+            }
+            if (unusual == 0) {
+                for (std::int32_t i = 0; i < detail::kRun; ++i) {
+                    const std::int32_t offset = i * kEntryFieldsSize;
+                    visit(EntryView{image + start + offset, start + offset, index + i, kEntryFieldsSize,
+                                    remaining - offset});
+                }
+                start += detail::kRunBytes;
+                remaining -= detail::kRunBytes;
+                index += detail::kRun;
+                continue;
+            }
+            singles = detail::kSinglesAfterFailedRun;
+        }
+        if (singles > 0) {
+            --singles;
+        }
+        if (remaining < 4) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
+        }
+        const std::int32_t entryLength = loadLittle<std::int32_t>(image + start + kEntryLengthOffset);
+        if (entryLength <= 0) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
+        }
+        if (remaining < kEntryFieldsSize) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
+        }
+        visit(EntryView{image + start, start, index, entryLength, remaining});
+        ++index;
+        if (entryLength >= remaining) {
+            break;  // the entry claims the rest of the image, or more
+        }
+        start += entryLength;
+        remaining -= entryLength;
+    }
+    return detail::stop(KIV_OK, StopReason::End, length, index);
+}
+
+// The record stored in an entry whose 94 bytes are there; the record's
+// alignment gaps are zeroed, so no stale bytes reach a caller.
+inline void decodeEntry(const std::uint8_t* entry, InstallerProductInfo& record) noexcept {
+    auto* out = reinterpret_cast<std::uint8_t*>(&record);
+    std::memset(out, 0, sizeof record);
+    // Expanded per field, so that each copy has a constant size and compiles to moves.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((std::memcpy(out + kProductFields[I].recordOffset, entry + kProductFields[I].storedOffset,
+                      storedSize(kProductFields[I].kind))),
+         ...);
+    }(std::make_index_sequence<kProductFields.size()>());
+}
+
+}  // namespace kiv::sif
