@@ -111,20 +111,10 @@ static void testLookups(const char* scratch) {
     }
 }
 
-/* The ten strings of one repeated digit and their encryptions: together all
- * 240 (position, digit) substitutions, each checked both ways through the
- * request dispatcher. */
+/* All 240 (position, digit) substitutions, each checked both ways through
+ * the request dispatcher. */
 static const char* const everySubstitution[10][2] = {
-    {"000000000000000000000000", "762671067561015215511617"},
-    {"111111111111111111111111", "825283628323623633333228"},
-    {"222222222222222222222222", "081802280282282722222880"},
-    {"333333333333333333333333", "354539553959559399999553"},
-    {"444444444444444444444444", "936396839836808568866309"},
-    {"555555555555555555555555", "477740974470974804400774"},
-    {"666666666666666666666666", "613168416718447487788146"},
-    {"777777777777777777777777", "549454145144191141144495"},
-    {"888888888888888888888888", "298925392695336956655932"},
-    {"999999999999999999999999", "100017701007760070077061"},
+#include "support/every_substitution.inc"
 };
 
 static void testEverySubstitution(KivHandle handle) {
