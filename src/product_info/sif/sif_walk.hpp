@@ -53,16 +53,24 @@ constexpr WalkStop stop(KivResult result, StopReason reason, std::int32_t offset
     return WalkStop{result, reason, offset, entryIndex};
 }
 
-// How far ahead of the walk the image is asked into the cache.
-inline constexpr std::int32_t kPrefetchDistance = 2048;
-
-// Entries of the usual length (94) are taken four at a time; after a run
-// check fails, the walk goes on singly for this many entries before it tries
-// a run again, so images of mixed lengths do not pay for the check on every
-// entry. What both buy is measured in docs/benchmarks.md.
+// Entries of the usual length (94) are taken four at a time: one check of
+// four lengths instead of four, and no wait on one entry's length before the
+// next entry's load. After a run check fails the walk takes this many entries
+// singly before it tries a run again, so that an image of mixed lengths does
+// not pay for a failing check on every entry. What both buy is measured in
+// docs/benchmarks.md.
 inline constexpr std::int32_t kRun = 4;
 inline constexpr std::int32_t kRunBytes = kRun * kEntryFieldsSize;
 inline constexpr std::int32_t kSinglesAfterFailedRun = 8;
+
+// True when the four entries from `at` all have the usual length.
+inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
+    std::int32_t unusual = 0;  // any bit set: some length is not 94
+    for (std::int32_t i = 0; i < kRun; ++i) {
+        unusual |= loadLittle<std::int32_t>(at + i * kEntryFieldsSize) ^ kEntryFieldsSize;
+    }
+    return unusual == 0;
+}
 
 }  // namespace detail
 
@@ -96,53 +104,39 @@ WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vis
     std::int32_t start = kHeaderSize;
     std::int32_t remaining = length - kHeaderSize;
     std::int32_t index = 0;
-    std::int32_t singles = 0;  // entries to take one by one before trying a run
     while (remaining > 0) {
-#if defined(__GNUC__)
-        if (remaining > detail::kPrefetchDistance) {
-            __builtin_prefetch(image + start + detail::kPrefetchDistance);
-        }
-#endif
         // Four entries of length 94 with more of the image after them: each
         // has its 94 bytes and moves the walk on by 94.
-        if (singles == 0 && remaining > detail::kRunBytes) {
-            std::int32_t unusual = 0;  // any bit set: some length is not 94
+        if (remaining > detail::kRunBytes && detail::isRunOfUsualLength(image + start)) {
             for (std::int32_t i = 0; i < detail::kRun; ++i) {
-                unusual |= loadLittle<std::int32_t>(image + start + i * kEntryFieldsSize) ^ kEntryFieldsSize;
+                const std::int32_t offset = i * kEntryFieldsSize;
+                visit(EntryView{image + start + offset, start + offset, index + i, kEntryFieldsSize,
+                                remaining - offset});
             }
-            if (unusual == 0) {
-                for (std::int32_t i = 0; i < detail::kRun; ++i) {
-                    const std::int32_t offset = i * kEntryFieldsSize;
-                    visit(EntryView{image + start + offset, start + offset, index + i, kEntryFieldsSize,
-                                    remaining - offset});
-                }
-                start += detail::kRunBytes;
-                remaining -= detail::kRunBytes;
-                index += detail::kRun;
-                continue;
+            start += detail::kRunBytes;
+            remaining -= detail::kRunBytes;
+            index += detail::kRun;
+            continue;
+        }
+        for (std::int32_t single = 0; single < detail::kSinglesAfterFailedRun && remaining > 0; ++single) {
+            if (remaining < 4) {
+                return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
             }
-            singles = detail::kSinglesAfterFailedRun;
+            const std::int32_t entryLength = loadLittle<std::int32_t>(image + start + kEntryLengthOffset);
+            if (entryLength <= 0) {
+                return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
+            }
+            if (remaining < kEntryFieldsSize) {
+                return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
+            }
+            visit(EntryView{image + start, start, index, entryLength, remaining});
+            ++index;
+            if (entryLength >= remaining) {
+                return detail::stop(KIV_OK, StopReason::End, length, index);  // it claims the rest, or more
+            }
+            start += entryLength;
+            remaining -= entryLength;
         }
-        if (singles > 0) {
-            --singles;
-        }
-        if (remaining < 4) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
-        }
-        const std::int32_t entryLength = loadLittle<std::int32_t>(image + start + kEntryLengthOffset);
-        if (entryLength <= 0) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
-        }
-        if (remaining < kEntryFieldsSize) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
-        }
-        visit(EntryView{image + start, start, index, entryLength, remaining});
-        ++index;
-        if (entryLength >= remaining) {
-            break;  // the entry claims the rest of the image, or more
-        }
-        start += entryLength;
-        remaining -= entryLength;
     }
     return detail::stop(KIV_OK, StopReason::End, length, index);
 }
