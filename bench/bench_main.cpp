@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "lookup_sizes.hpp"
 
 namespace {
 
@@ -46,41 +49,83 @@ private:
     std::map<std::string, Result> results_;
 };
 
+double ratio(const CollectingReporter::Result* a, const CollectingReporter::Result* b) {
+    return a == nullptr || b == nullptr || b->nanoseconds == 0 ? 0.0 : a->nanoseconds / b->nanoseconds;
+}
+
+// A lookup benchmark's name for one size and mix, e.g. "BM_FileLookup/6/0".
+std::string nameOf(const char* benchmark, std::int64_t entries, kiv::bench::EntryMix mix) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s/%lld/%lld", benchmark, static_cast<long long>(entries),
+                  static_cast<long long>(mix));
+    return name;
+}
+
+double micros(const CollectingReporter::Result* r) {
+    return r == nullptr ? 0.0 : r->nanoseconds / 1e3;
+}
+
+// Per entry mix: the memory table (the lookup beside the streaming sum and
+// the hand-written walk) and the file table (the lookup beside the bare
+// read, the chunked read and mmap + walk, and its peak memory).
 void printLookupRatios(const CollectingReporter& r) {
-    std::printf("\n%-10s %12s %12s %7s %9s %12s %12s %7s %9s %10s\n", "entries", "memcpy us", "memory us", "ratio",
-                "ns/entry", "read us", "file us", "ratio", "ns/entry", "peak/file");
-    for (const char* size : {"1000", "100000", "1000000"}) {
-        const std::string n = size;
-        const auto* copy = r.find("BM_MemcpyImage/" + n);
-        const auto* memory = r.find("BM_MemoryLookup/" + n);
-        const auto* read = r.find("BM_PlainRead/" + n);
-        const auto* file = r.find("BM_FileLookup/" + n);
-        if (copy == nullptr || memory == nullptr || read == nullptr || file == nullptr) {
-            continue;
+    for (const auto mix : {kiv::bench::EntryMix::Usual, kiv::bench::EntryMix::Mixed}) {
+        const char* mixName = mix == kiv::bench::EntryMix::Usual ? "entries of 94 bytes" : "entries of 94-300 bytes";
+        std::printf("\nMemory, %s\n%-10s %11s %11s %11s %9s %9s\n", mixName, "entries", "sum us", "walk us",
+                    "lookup us", "x walk", "ns/entry");
+        for (const std::int64_t n : kiv::bench::kLookupSizes) {
+            const auto* lookup = r.find(nameOf("BM_MemoryLookup", n, mix));
+            if (lookup == nullptr) {
+                continue;
+            }
+            // The better of the two hand-written walks is the floor.
+            const auto* walk = r.find(nameOf("BM_FloorWalk", n, mix));
+            const auto* runWalk = r.find(nameOf("BM_FloorRunWalk", n, mix));
+            if (walk == nullptr || (runWalk != nullptr && runWalk->nanoseconds < walk->nanoseconds)) {
+                walk = runWalk;
+            }
+            std::printf("%-10lld %11.2f %11.2f %11.2f %9.2f %9.2f\n", static_cast<long long>(n),
+                        micros(r.find(nameOf("BM_StreamSum", n, mix))), micros(walk), micros(lookup), ratio(lookup, walk),
+                        lookup->nanoseconds / static_cast<double>(n));
         }
-        const double entries = std::stod(n);
-        const auto peak = file->counters.find("peak/file");
-        std::printf("%-10s %12.1f %12.1f %7.2f %9.2f %12.1f %12.1f %7.2f %9.2f %10.3f\n", size, copy->nanoseconds / 1e3,
-                    memory->nanoseconds / 1e3, memory->nanoseconds / copy->nanoseconds, memory->nanoseconds / entries,
-                    read->nanoseconds / 1e3, file->nanoseconds / 1e3, file->nanoseconds / read->nanoseconds,
-                    file->nanoseconds / entries, peak == file->counters.end() ? 0.0 : peak->second);
+        std::printf("\nFile, %s\n%-10s %11s %11s %11s %11s %8s %8s %8s %9s %9s\n", mixName, "entries", "bare us",
+                    "chunked us", "mmap us", "lookup us", "x bare", "x chunk", "x mmap", "ns/entry", "peak KiB");
+        for (const std::int64_t n : kiv::bench::kLookupSizes) {
+            const auto* lookup = r.find(nameOf("BM_FileLookup", n, mix));
+            if (lookup == nullptr) {
+                continue;
+            }
+            const auto* bare = r.find(nameOf("BM_BareRead", n, mix));
+            const auto* chunked = r.find(nameOf("BM_ChunkedRead", n, mix));
+            const auto* mapped = r.find(nameOf("BM_MmapWalk", n, mix));
+            const auto peak = lookup->counters.find("peak_KiB");
+            std::printf("%-10lld %11.2f %11.2f %11.2f %11.2f %8.2f %8.2f %8.2f %9.2f %9.0f\n",
+                        static_cast<long long>(n), micros(bare), micros(chunked), micros(mapped), micros(lookup),
+                        ratio(lookup, bare), ratio(lookup, chunked), ratio(lookup, mapped),
+                        lookup->nanoseconds / static_cast<double>(n),
+                        peak == lookup->counters.end() ? 0.0 : peak->second);
+        }
     }
 }
 
 void printCipherRatios(const CollectingReporter& r) {
-    const auto* copy = r.find("BM_Memcpy24");
+    const auto* copy = r.find("BM_CalledMemcpy24");
+    const auto* table = r.find("BM_TableLookup24");
     const auto* direct = r.find("BM_Encrypt24Direct");
     const auto* viaInfo = r.find("BM_Encrypt24ThroughKivInfo");
-    if (copy == nullptr || direct == nullptr || viaInfo == nullptr) {
+    if (copy == nullptr || table == nullptr || direct == nullptr || viaInfo == nullptr) {
         return;
     }
-    // Each iteration of the cipher benchmarks makes two calls: encrypt, then decrypt.
-    std::printf("\n%-28s %10s %10s\n", "24 digits", "ns/call", "x memcpy");
-    std::printf("%-28s %10.2f %10.2f\n", "memcpy of 24 bytes", copy->nanoseconds, 1.0);
-    std::printf("%-28s %10.2f %10.2f\n", "cipher, direct", direct->nanoseconds / 2,
-                direct->nanoseconds / 2 / copy->nanoseconds);
-    std::printf("%-28s %10.2f %10.2f\n", "cipher, through kiv_info", viaInfo->nanoseconds / 2,
-                viaInfo->nanoseconds / 2 / copy->nanoseconds);
+    // The cipher benchmarks make two calls an iteration: encrypt, then decrypt.
+    std::printf("\n%-28s %10s %10s %10s\n", "24 digits", "ns/call", "x memcpy", "x table");
+    std::printf("%-28s %10.2f %10.2f %10.2f\n", "called memcpy of 24 bytes", copy->nanoseconds, 1.0,
+                copy->nanoseconds / table->nanoseconds);
+    std::printf("%-28s %10.2f %10.2f %10.2f\n", "check + table lookup loop", table->nanoseconds,
+                table->nanoseconds / copy->nanoseconds, 1.0);
+    for (const auto& [name, result] : {std::pair{"cipher, direct", direct}, std::pair{"cipher, through kiv_info", viaInfo}}) {
+        std::printf("%-28s %10.2f %10.2f %10.2f\n", name, result->nanoseconds / 2,
+                    result->nanoseconds / 2 / copy->nanoseconds, result->nanoseconds / 2 / table->nanoseconds);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The digit cipher on 24 digits, called directly and through kiv_info, beside
-// a 24-byte memcpy.
+// The digit cipher on 24 digits, called directly and through kiv_info,
+// beside the floors of the same work, both called rather than inlined as the
+// cipher is: a 24-byte memcpy, and a loop that checks 24 digits and then
+// substitutes each through a table of its position.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,21 +13,58 @@ namespace {
 
 char g_digits[25] = "314159265358979323846264";
 
-void BM_Memcpy24(benchmark::State& state) {
+[[gnu::noinline]] void calledMemcpy(char* to, const char* from, std::size_t count) {
+    std::memcpy(to, from, count);
+}
+
+// Any permutation does for the floor: the work is one load per digit.
+struct PositionTables {
+    char table[24][10];
+    PositionTables() {
+        for (int position = 0; position < 24; ++position) {
+            for (int digit = 0; digit < 10; ++digit) {
+                table[position][digit] = static_cast<char>('0' + (digit + position) % 10);
+            }
+        }
+    }
+};
+const PositionTables g_tables;
+
+[[gnu::noinline]] bool tableLookup(char* digits, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9') {
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        digits[i] = g_tables.table[i][digits[i] - '0'];
+    }
+    return true;
+}
+
+void BM_CalledMemcpy24(benchmark::State& state) {
     char copy[24];
     for (auto _ : state) {
         benchmark::DoNotOptimize(g_digits);
-        std::memcpy(copy, g_digits, 24);
+        calledMemcpy(copy, g_digits, 24);
         benchmark::DoNotOptimize(copy);
     }
 }
 
+void BM_TableLookup24(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tableLookup(g_digits, 24));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Each iteration makes two calls, encrypt then decrypt, so that the digits
+// stay the same from one iteration to the next.
 void BM_Encrypt24Direct(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(kiv::cipher::encrypt(nullptr, g_digits, 24));
         benchmark::DoNotOptimize(kiv::cipher::decrypt(nullptr, g_digits, 24));
     }
-    state.counters["calls"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariant);
 }
 
 void BM_Encrypt24ThroughKivInfo(benchmark::State& state) {
@@ -42,11 +81,11 @@ void BM_Encrypt24ThroughKivInfo(benchmark::State& state) {
         benchmark::DoNotOptimize(kiv_info(handle, &decrypt));
     }
     kiv_exit(handle);
-    state.counters["calls"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariant);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy24);
+BENCHMARK(BM_CalledMemcpy24);
+BENCHMARK(BM_TableLookup24);
 BENCHMARK(BM_Encrypt24Direct);
 BENCHMARK(BM_Encrypt24ThroughKivInfo);

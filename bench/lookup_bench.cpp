@@ -1,35 +1,66 @@
-// Memory and file lookups on images of growing size, each beside the cost of
-// merely moving the same bytes: a memcpy of the image, a plain read of the file.
+// Memory and file lookups on images of 6 to 10 M entries, of the usual entry
+// length and of mixed lengths, each beside the floors of the same work:
+//   memory: a streaming sum over the image (the bandwidth floor) and two
+//           hand-written walks that read each entry's length and key, 8
+//           bytes an entry, check the header and copy the match out, and
+//           nothing else (the least a lookup can do): one entry at a time,
+//           and four at a time where four have the usual length;
+//   file:   the bare system calls (status by path, open, status of the
+//           descriptor, reads, close) with the whole file read into one
+//           buffer, the same calls reading in 256 KiB chunks through one
+//           buffer, and mmap of the file with the better hand-written walk
+//           for the mix over it.
+// Every baseline allocates as the library does, from the free store per call.
+// The key looked up is the last entry's, so every lookup walks the image.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <cstdio>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kiveu.h"
+#include "lookup_sizes.hpp"
 #include "resident_memory.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
 namespace {
 
+using kiv::bench::EntryMix;
+
 struct Database {
     std::vector<std::uint8_t> image;
     std::unique_ptr<kiv::test::TempFile> file;
 };
 
-// One image per size, built once; the key looked up is the last entry's.
-const Database& database(std::int64_t entries) {
-    static std::map<std::int64_t, Database> cache;
-    auto [it, added] = cache.try_emplace(entries);
+// Entry lengths of the mixed images: 94 to 300, from a fixed sequence.
+std::int32_t mixedLength(std::uint32_t& state) {
+    state = state * 1664525U + 1013904223U;
+    return kiv::test::kFieldsSize + static_cast<std::int32_t>((state >> 8U) % 207U);
+}
+
+// One image per size and mix, built once.
+const Database& database(std::int64_t entries, EntryMix mix) {
+    static std::map<std::pair<std::int64_t, EntryMix>, Database> cache;
+    auto [it, added] = cache.try_emplace({entries, mix});
     if (added) {
         kiv::test::SifImageBuilder builder;
+        std::uint32_t lengths = 12345;
         for (std::int64_t i = 0; i < entries; ++i) {
-            builder.entry(static_cast<std::int32_t>(i), kiv::test::distinctProductInfo(static_cast<int>(i % 97)));
+            const std::int32_t length = mix == EntryMix::Usual ? kiv::test::kFieldsSize : mixedLength(lengths);
+            builder.entry(static_cast<std::int32_t>(i), kiv::test::distinctProductInfo(static_cast<int>(i % 97)),
+                          length);
         }
         it->second.image = builder.bytes();
         it->second.file = std::make_unique<kiv::test::TempFile>(it->second.image);
@@ -37,16 +68,162 @@ const Database& database(std::int64_t entries) {
     return it->second;
 }
 
-std::int32_t lastKey(benchmark::State& state) {
-    return static_cast<std::int32_t>(state.range(0) - 1);
+std::int64_t entriesOf(const benchmark::State& state) {
+    return state.range(0);
+}
+EntryMix mixOf(const benchmark::State& state) {
+    return static_cast<EntryMix>(state.range(1));
+}
+std::int32_t lastKey(const benchmark::State& state) {
+    return static_cast<std::int32_t>(entriesOf(state) - 1);
 }
 
 void setCounters(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+std::int32_t load32(const std::uint8_t* at) {
+    std::int32_t value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// What every lookup must do besides its walk: check the header's magic and
+// format words, and copy the match's fields out into the record.
+bool headerIsSound(const std::uint8_t* image, std::int32_t length) {
+    return length >= 32 && std::memcmp(image, "Tarvo KIV SIF   ", 16) == 0 && load32(image + 16) == 1 &&
+           load32(image + 20) == 0 && load32(image + 24) == 0;
+}
+
+// The stored fields fall into four runs of the record, with a 2-byte
+// alignment gap after each of the first three.
+bool copyOut(const std::uint8_t* found, InstallerProductInfo& info) {
+    if (found == nullptr) {
+        return false;
+    }
+    auto* record = reinterpret_cast<std::uint8_t*>(&info);
+    std::memcpy(record, found + 8, 6);
+    std::memset(record + 6, 0, 2);
+    std::memcpy(record + 8, found + 14, 34);
+    std::memset(record + 42, 0, 2);
+    std::memcpy(record + 44, found + 48, 26);
+    std::memset(record + 70, 0, 2);
+    std::memcpy(record + 72, found + 74, 20);
+    return true;
+}
+
+// The least a walk reads: each entry's length and key, with the bounds check
+// that keeps it inside the image; the first entry with the key is copied out.
+[[gnu::noinline]] bool floorWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                                 InstallerProductInfo& info) {
+    if (!headerIsSound(image, length)) {
+        return false;
+    }
+    const std::uint8_t* found = nullptr;
+    std::int32_t start = 32;
+    std::int32_t remaining = length - 32;
+    while (remaining >= kiv::test::kFieldsSize) {
+        const std::int32_t entryLength = load32(image + start);
+        if (found == nullptr && load32(image + start + 4) == key) {
+            found = image + start;
+        }
+        if (entryLength <= 0 || entryLength >= remaining) {
+            break;
+        }
+        start += entryLength;
+        remaining -= entryLength;
+    }
+    return copyOut(found, info);
+}
+
+// The same, taking four entries at once when all four have the usual length,
+// so that the next position does not wait for the loaded length: the best a
+// hand-written walk does on images of the usual length.
+[[gnu::noinline]] bool floorRunWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                                    InstallerProductInfo& info) {
+    if (!headerIsSound(image, length)) {
+        return false;
+    }
+    constexpr std::int32_t kUsual = kiv::test::kFieldsSize;
+    const std::uint8_t* found = nullptr;
+    std::int32_t start = 32;
+    std::int32_t remaining = length - 32;
+    while (remaining >= kUsual) {
+        if (remaining > 4 * kUsual) {
+            const std::uint8_t* at = image + start;
+            if (((load32(at) ^ kUsual) | (load32(at + kUsual) ^ kUsual) | (load32(at + 2 * kUsual) ^ kUsual) |
+                 (load32(at + 3 * kUsual) ^ kUsual)) == 0) {
+                for (int i = 0; found == nullptr && i < 4; ++i) {
+                    if (load32(at + i * kUsual + 4) == key) {
+                        found = at + i * kUsual;
+                    }
+                }
+                start += 4 * kUsual;
+                remaining -= 4 * kUsual;
+                continue;
+            }
+        }
+        const std::int32_t entryLength = load32(image + start);
+        if (found == nullptr && load32(image + start + 4) == key) {
+            found = image + start;
+        }
+        if (entryLength <= 0 || entryLength >= remaining) {
+            break;
+        }
+        start += entryLength;
+        remaining -= entryLength;
+    }
+    return copyOut(found, info);
+}
+
+// Every byte of the image through the core, eight at a time.
+[[gnu::noinline]] std::uint64_t streamSum(const std::uint8_t* image, std::size_t length) {
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (; at + 32 <= length; at += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, image + at + static_cast<std::size_t>(8 * lane), 8);
+            sums[lane] += word;
+        }
+    }
+    for (; at < length; ++at) {
+        sums[0] += image[at];
+    }
+    return sums[0] + sums[1] + sums[2] + sums[3];
+}
+
+void BM_StreamSum(benchmark::State& state) {
+    const Database& db = database(entriesOf(state), mixOf(state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(streamSum(db.image.data(), db.image.size()));
+    }
+    setCounters(state, db.image.size());
+}
+
+template <bool (*Walk)(const std::uint8_t*, std::int32_t, std::int32_t, InstallerProductInfo&)>
+void walkBenchmark(benchmark::State& state) {
+    const Database& db = database(entriesOf(state), mixOf(state));
+    InstallerProductInfo info;
+    for (auto _ : state) {
+        if (!Walk(db.image.data(), static_cast<std::int32_t>(db.image.size()), lastKey(state), info)) {
+            state.SkipWithError("walk failed");
+        }
+        benchmark::DoNotOptimize(info);
+    }
+    setCounters(state, db.image.size());
+}
+
+void BM_FloorWalk(benchmark::State& state) {
+    walkBenchmark<floorWalk>(state);
+}
+
+void BM_FloorRunWalk(benchmark::State& state) {
+    walkBenchmark<floorRunWalk>(state);
+}
+
 void BM_MemoryLookup(benchmark::State& state) {
-    const Database& db = database(state.range(0));
+    const Database& db = database(entriesOf(state), mixOf(state));
     InstallerProductInfo info;
     for (auto _ : state) {
         const KivResult r = kivInst_getKivProductInfoInMem(lastKey(state), db.image.data(),
@@ -59,22 +236,105 @@ void BM_MemoryLookup(benchmark::State& state) {
     setCounters(state, db.image.size());
 }
 
-void BM_MemcpyImage(benchmark::State& state) {
-    const Database& db = database(state.range(0));
-    // One destination, written before the timing starts: the copy's cost
-    // alone, with no page faults in it (the lookup takes no memory at all).
-    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[db.image.size()]);
-    std::memset(copy.get(), 0, db.image.size());
+// The system calls every file lookup makes around its reads.
+struct OpenedFile {
+    int descriptor = -1;
+    std::size_t size = 0;
+};
+
+OpenedFile openChecked(const char* path) {
+    struct stat status {};
+    OpenedFile file;
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return file;
+    }
+    file.descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.descriptor >= 0 && ::fstat(file.descriptor, &status) == 0) {
+        file.size = static_cast<std::size_t>(status.st_size);
+    }
+    return file;
+}
+
+bool readFully(int descriptor, std::uint8_t* into, std::size_t count) {
+    while (count > 0) {
+        const ssize_t got = ::read(descriptor, into, count);
+        if (got <= 0) {
+            return false;
+        }
+        into += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+void BM_BareRead(benchmark::State& state) {
+    const Database& db = database(entriesOf(state), mixOf(state));
+    const std::string path = db.file->string();
     for (auto _ : state) {
-        std::memcpy(copy.get(), db.image.data(), db.image.size());
-        benchmark::DoNotOptimize(copy.get());
-        benchmark::ClobberMemory();
+        const OpenedFile file = openChecked(path.c_str());
+        void* buffer = ::operator new(file.size, std::nothrow);
+        const bool read = readFully(file.descriptor, static_cast<std::uint8_t*>(buffer), file.size);
+        ::close(file.descriptor);
+        benchmark::DoNotOptimize(buffer);
+        ::operator delete(buffer);
+        if (!read) {
+            state.SkipWithError("short read");
+        }
+    }
+    setCounters(state, db.image.size());
+}
+
+void BM_ChunkedRead(benchmark::State& state) {
+    const Database& db = database(entriesOf(state), mixOf(state));
+    const std::string path = db.file->string();
+    for (auto _ : state) {
+        const OpenedFile file = openChecked(path.c_str());
+        const std::size_t capacity = std::min(file.size, kChunk + 376);
+        auto* buffer = static_cast<std::uint8_t*>(::operator new(capacity, std::nothrow));
+        bool read = true;
+        for (std::size_t left = file.size; read && left > 0;) {
+            const std::size_t part = std::min(left, kChunk);
+            read = readFully(file.descriptor, buffer, part);
+            left -= part;
+        }
+        ::close(file.descriptor);
+        benchmark::DoNotOptimize(buffer);
+        ::operator delete(buffer);
+        if (!read) {
+            state.SkipWithError("short read");
+        }
+    }
+    setCounters(state, db.image.size());
+}
+
+void BM_MmapWalk(benchmark::State& state) {
+    const Database& db = database(entriesOf(state), mixOf(state));
+    const std::string path = db.file->string();
+    InstallerProductInfo info;
+    for (auto _ : state) {
+        const OpenedFile file = openChecked(path.c_str());
+        void* mapped = ::mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE, file.descriptor, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            ::close(file.descriptor);
+            break;
+        }
+        const bool walked = (mixOf(state) == EntryMix::Usual ? floorRunWalk : floorWalk)(
+            static_cast<const std::uint8_t*>(mapped), static_cast<std::int32_t>(file.size), lastKey(state), info);
+        benchmark::DoNotOptimize(info);
+        if (!walked) {
+            state.SkipWithError("walk failed");
+        }
+        ::munmap(mapped, file.size);
+        ::close(file.descriptor);
     }
     setCounters(state, db.image.size());
 }
 
 void BM_FileLookup(benchmark::State& state) {
-    const Database& db = database(state.range(0));
+    const Database& db = database(entriesOf(state), mixOf(state));
     const std::string path = db.file->string();
     InstallerProductInfo info;
     for (auto _ : state) {
@@ -86,51 +346,34 @@ void BM_FileLookup(benchmark::State& state) {
     }
     setCounters(state, db.image.size());
 
-    // One more call, outside the timing, for the memory it takes at its peak;
-    // the heap first hands its free pages back, so that reused blocks count.
+    // One more call, outside the timing, for the memory the process takes at
+    // its peak; the heap first hands its free pages back, so that reused
+    // blocks count. The file itself sits in the page cache once, shared.
     ::malloc_trim(0);
     const std::size_t before = kiv::bench::residentBytes();
     if (kiv::bench::resetResidentPeak()) {
         kivInst_getKivProductInfo(lastKey(state), path.c_str(), &info);
         const std::size_t peak = kiv::bench::residentPeakBytes();
-        state.counters["peak/file"] =
-            static_cast<double>(peak > before ? peak - before : 0) / static_cast<double>(db.image.size());
+        state.counters["peak_KiB"] = static_cast<double>(peak > before ? peak - before : 0) / 1024.0;
     }
 }
-
-// What any program pays to get the file into memory: status, open, read, close.
-void BM_PlainRead(benchmark::State& state) {
-    const Database& db = database(state.range(0));
-    const std::string path = db.file->string();
-    for (auto _ : state) {
-        struct stat status {};
-        ::stat(path.c_str(), &status);
-        const auto size = static_cast<std::size_t>(status.st_size);
-        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        const std::size_t got = std::fread(buffer.get(), 1, size, f);
-        std::fclose(f);
-        if (got != size) {
-            state.SkipWithError("short read");
-        }
-        benchmark::DoNotOptimize(buffer.get());
-        benchmark::ClobberMemory();
-    }
-    setCounters(state, db.image.size());
-}
-
-constexpr std::int64_t kSizes[] = {1'000, 100'000, 1'000'000};
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t n : kSizes) {
-        b->Arg(n);
+    for (const EntryMix mix : {EntryMix::Usual, EntryMix::Mixed}) {
+        for (const std::int64_t n : kiv::bench::kLookupSizes) {
+            b->Args({n, static_cast<std::int64_t>(mix)});
+        }
     }
     b->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_MemcpyImage)->Apply(sizes);
+BENCHMARK(BM_StreamSum)->Apply(sizes);
+BENCHMARK(BM_FloorWalk)->Apply(sizes);
+BENCHMARK(BM_FloorRunWalk)->Apply(sizes);
 BENCHMARK(BM_MemoryLookup)->Apply(sizes);
-BENCHMARK(BM_PlainRead)->Apply(sizes);
+BENCHMARK(BM_BareRead)->Apply(sizes);
+BENCHMARK(BM_ChunkedRead)->Apply(sizes);
+BENCHMARK(BM_MmapWalk)->Apply(sizes);
 BENCHMARK(BM_FileLookup)->Apply(sizes);

@@ -15,3 +15,12 @@ endif()
 add_library(kiveu_sanitizers INTERFACE)
 target_compile_options(kiveu_sanitizers INTERFACE ${KIV_SANITIZER_FLAGS})
 target_link_options(kiveu_sanitizers INTERFACE ${KIV_SANITIZER_FLAGS})
+
+# KIV_COVERAGE: gcc's line and branch counters in every target, for
+# scripts/coverage.sh (the `coverage` preset).
+option(KIV_COVERAGE "Build every target with gcc's coverage counters" OFF)
+if(KIV_COVERAGE)
+    target_compile_options(kiveu_sanitizers INTERFACE --coverage -fprofile-update=atomic)
+    target_link_options(kiveu_sanitizers INTERFACE --coverage)
+    list(APPEND KIV_SANITIZER_FLAGS --coverage)
+endif()

@@ -1,8 +1,7 @@
 // Fuzz target for the lookups. The first 4 bytes of the input choose the key
 // (little-endian), the rest is the image. Three answers must agree: the
 // memory lookup, the file lookup of the same bytes, and a literal reading of
-// the format's rules. A failed lookup leaves the
-// caller's record untouched.
+// the format's rules. A failed lookup leaves the caller's record untouched.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +15,9 @@
 #include <unistd.h>
 #endif
 
-#include "kiveu.h"
 #include "bounded_reader.hpp"
+#include "common/fault_injection.hpp"
+#include "kiveu.h"
 
 namespace {
 
@@ -203,13 +203,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writeScratch(image, static_cast<std::size_t>(length))) {
         return 0;
     }
-    InstallerProductInfo fromFile = untouched;
-    const KivResult file = kivInst_getKivProductInfo(key, scratchPath().c_str(), &fromFile);
-    if (file != memory) {
-        fault("the file and memory lookups disagree on the result");
-    }
-    if (std::memcmp(&fromFile, &fromMemory, sizeof fromFile) != 0) {
-        fault("the file and memory lookups disagree on the record");
+    // Read as the library reads, and again in small reads (1 to 131 bytes,
+    // chosen by the input's size), so that entries straddle reads anywhere.
+    for (const std::int32_t chunk : {0, 1 + static_cast<std::int32_t>(size % 131)}) {
+        kiv::fault_injection::setReadChunk(chunk);
+        InstallerProductInfo fromFile = untouched;
+        const KivResult file = kivInst_getKivProductInfo(key, scratchPath().c_str(), &fromFile);
+        kiv::fault_injection::setReadChunk(0);
+        if (file != memory) {
+            fault("the file and memory lookups disagree on the result");
+        }
+        if (std::memcmp(&fromFile, &fromMemory, sizeof fromFile) != 0) {
+            fault("the file and memory lookups disagree on the record");
+        }
     }
     return 0;
 }

@@ -10,7 +10,8 @@ packages_for() {
     case "$1" in
         build) echo "cmake ninja-build g++ gcc make pkg-config" ;;
         tool) echo "libcli11-dev nlohmann-json3-dev" ;;
-        test) echo "libgtest-dev libgmock-dev" ;;
+        test) echo "libgtest-dev libgmock-dev strace" ;;
+        coverage) echo "gcovr" ;;
         bench) echo "libbenchmark-dev" ;;
         sanitize) echo "clang libclang-rt-14-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;

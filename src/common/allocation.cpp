@@ -1,6 +1,6 @@
 #include "common/allocation.hpp"
 
-#include "common/system_blocks.hpp"
+#include <new>
 
 #if defined(KIV_FAULT_INJECTION)
 #include "common/fault_injection.hpp"
@@ -14,11 +14,11 @@ void* allocateBlock(std::size_t size) noexcept {
         return nullptr;
     }
 #endif
-    return system_blocks::take(size);
+    return ::operator new(size, std::nothrow);
 }
 
-void releaseBlock(void* block, std::size_t size) noexcept {
-    system_blocks::giveBack(block, size);
+void releaseBlock(void* block, std::size_t /*size*/) noexcept {
+    ::operator delete(block);
 }
 
 }  // namespace kiv

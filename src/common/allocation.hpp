@@ -12,11 +12,13 @@ void* allocateBlock(std::size_t size) noexcept;
 // `size` must be the size the block was allocated with.
 void releaseBlock(void* block, std::size_t size) noexcept;
 
-// A buffer of bytes from allocateBlock, released with it.
+// A buffer of bytes from allocateBlock, released with it. A buffer of no
+// bytes asks for nothing and holds null.
 class ByteBlock {
 public:
     explicit ByteBlock(std::size_t size) noexcept
-        : data_(static_cast<std::uint8_t*>(allocateBlock(size))), size_(data_ != nullptr ? size : 0) {}
+        : data_(size == 0 ? nullptr : static_cast<std::uint8_t*>(allocateBlock(size))),
+          size_(data_ != nullptr ? size : 0) {}
     ByteBlock(const ByteBlock&) = delete;
     ByteBlock& operator=(const ByteBlock&) = delete;
     ~ByteBlock() {

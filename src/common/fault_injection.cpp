@@ -1,5 +1,6 @@
 #include "common/fault_injection.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kiv::fault_injection {
@@ -7,8 +8,23 @@ namespace {
 
 std::atomic<std::uint64_t> failingAllocation{0};
 std::atomic<std::uint64_t> allocationCount{0};
+std::atomic<std::uint32_t> interruptedCalls{0};
+std::atomic<std::int32_t> readLimit{0};
+std::atomic<std::int64_t> bytesBeforeReadsEnd{-1};
+std::atomic<std::int32_t> readOutcomeAtEnd{0};
+std::atomic<PathHook> statusToOpenHook{nullptr};
+std::atomic<std::int32_t> chunk{0};
 
 }  // namespace
+
+void reset() noexcept {
+    failNthAllocation(0);
+    interruptCalls(0);
+    limitReadsTo(0);
+    endReadsAfter(-1, 0);
+    setBetweenStatusAndOpen(nullptr);
+    setReadChunk(0);
+}
 
 void failNthAllocation(std::uint64_t n) noexcept {
     allocationCount.store(0, std::memory_order_relaxed);
@@ -25,6 +41,65 @@ bool failsNow() noexcept {
     }
     const std::uint64_t number = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
     return number == failingAllocation.load(std::memory_order_relaxed);
+}
+
+void interruptCalls(std::uint32_t count) noexcept {
+    interruptedCalls.store(count, std::memory_order_relaxed);
+}
+
+bool callInterruptedNow() noexcept {
+    std::uint32_t left = interruptedCalls.load(std::memory_order_relaxed);
+    while (left > 0 && !interruptedCalls.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    return left > 0;
+}
+
+void limitReadsTo(std::int32_t bytes) noexcept {
+    readLimit.store(bytes, std::memory_order_relaxed);
+}
+
+void endReadsAfter(std::int64_t bytes, std::int32_t outcome) noexcept {
+    readOutcomeAtEnd.store(outcome, std::memory_order_relaxed);
+    bytesBeforeReadsEnd.store(bytes, std::memory_order_relaxed);
+}
+
+bool shapeRead(std::int32_t& count, std::int32_t& outcome) noexcept {
+    if (const std::int32_t limit = readLimit.load(std::memory_order_relaxed); limit > 0) {
+        count = std::min(count, limit);
+    }
+    if (const std::int64_t left = bytesBeforeReadsEnd.load(std::memory_order_relaxed); left >= 0) {
+        if (left == 0) {
+            outcome = readOutcomeAtEnd.load(std::memory_order_relaxed);
+            return false;
+        }
+        count = static_cast<std::int32_t>(std::min<std::int64_t>(count, left));
+    }
+    return true;
+}
+
+void readDone(std::int32_t got) noexcept {
+    if (got > 0 && bytesBeforeReadsEnd.load(std::memory_order_relaxed) > 0) {
+        bytesBeforeReadsEnd.fetch_sub(got, std::memory_order_relaxed);
+    }
+}
+
+void setBetweenStatusAndOpen(PathHook hook) noexcept {
+    statusToOpenHook.store(hook, std::memory_order_relaxed);
+}
+
+void betweenStatusAndOpen(const char* path) noexcept {
+    if (const PathHook hook = statusToOpenHook.load(std::memory_order_relaxed); hook != nullptr) {
+        hook(path);
+    }
+}
+
+void setReadChunk(std::int32_t bytes) noexcept {
+    chunk.store(bytes, std::memory_order_relaxed);
+}
+
+std::int32_t readChunk(std::int32_t usual) noexcept {
+    const std::int32_t bytes = chunk.load(std::memory_order_relaxed);
+    return bytes > 0 ? bytes : usual;
 }
 
 }  // namespace kiv::fault_injection

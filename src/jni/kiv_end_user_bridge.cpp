@@ -53,10 +53,11 @@ jint transformDigits(JNIEnv* env, jlong handle, jcharArray digits, CipherOperati
     }
     const auto size = static_cast<std::size_t>(count);
     const ByteBlock bytes(size);
-    if (!bytes) {
+    if (size > 0 && !bytes) {
         return KIV_ERR_NO_MEMORY;
     }
-    auto* chars = reinterpret_cast<char*>(bytes.data());
+    char none = 0;  // an empty array has nothing to copy, so nothing is allocated
+    auto* chars = size > 0 ? reinterpret_cast<char*>(bytes.data()) : &none;
     for (std::size_t i = 0; i < size; ++i) {
         chars[i] = narrowDigit(elements.get()[i]);
     }

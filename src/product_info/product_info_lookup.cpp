@@ -1,25 +1,28 @@
 // The exported product-information lookups, from a file or from memory: a
-// walk over the image that remembers the first entry carrying the key and
-// decodes that entry alone. Every entry is still checked, so a fault after
-// the match fails the lookup as it would with the match elsewhere.
-#include <cstdio>
-#include <limits>
-
+// walk over the image that decodes the first entry carrying the key. Every
+// entry is still checked, so a fault after the match fails the lookup as it
+// would with the match elsewhere.
 #include "common/allocation.hpp"
 #include "kiveu.h"
+#include "product_info/chunked_file_image.hpp"
 #include "product_info/shared_read_file.hpp"
 #include "product_info/sif/sif_walk.hpp"
 
 namespace kiv {
 namespace {
 
-// `info` is written only on KIV_OK.
-KivResult findFirstEntry(const std::uint8_t* image, std::int32_t length, std::int32_t key,
-                         InstallerProductInfo& info) noexcept {
+// `info` is written only on KIV_OK. The match is decoded once the walk is
+// through when the source's bytes stay where they are, at once otherwise.
+template <class Source>
+KivResult findFirstEntry(Source& image, std::int32_t length, std::int32_t key, InstallerProductInfo& info) noexcept {
     const std::uint8_t* match = nullptr;
+    InstallerProductInfo found;
     const sif::WalkStop stop = sif::walkEntries(image, length, [&](const sif::EntryView& entry) noexcept {
         if (match == nullptr && entry.key() == key) {
             match = entry.at;
+            if constexpr (!Source::kBytesStay) {
+                sif::decodeEntry(entry.at, found);
+            }
         }
     });
     if (stop.result != KIV_OK) {
@@ -28,31 +31,42 @@ KivResult findFirstEntry(const std::uint8_t* image, std::int32_t length, std::in
     if (match == nullptr) {
         return KIV_ERR_NOT_FOUND;
     }
-    sif::decodeEntry(match, info);
+    if constexpr (Source::kBytesStay) {
+        sif::decodeEntry(match, info);
+    } else {
+        info = found;
+    }
     return KIV_OK;
 }
 
 KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
     SharedReadFile file;
-    if (const KivResult result = openSharedRead(path, file); result != KIV_OK) {
+    if (const KivResult result = file.open(path); result != KIV_OK) {
         return result;
     }
-    // The image length is a signed 32-bit count; a larger file cannot be parsed.
-    if (file.size < 0 || file.size > sif::kLargestImage) {
+    // The image length is a signed 32-bit count; a larger file cannot be read.
+    if (file.size() > sif::kLargestImage) {
         return KIV_ERR_NO_MEMORY;
     }
-    const auto size = static_cast<std::size_t>(file.size);
-    const ByteBlock buffer(size);
-    if (!buffer) {
+    const auto size = static_cast<std::int32_t>(file.size());
+    const std::int32_t chunk = readChunkSize();
+    const std::int32_t capacity = ChunkedFileImage::bufferCapacity(size, chunk);
+    const ByteBlock buffer(static_cast<std::size_t>(capacity));
+    if (capacity > 0 && !buffer) {
         return KIV_ERR_NO_MEMORY;
     }
-    // Exactly the size the status gave: bytes appended since are not read.
-    const std::size_t got = size == 0 ? 0 : std::fread(buffer.data(), 1, size, file.stream.get());
-    file.stream.reset();
-    if (got != size) {
+    ChunkedFileImage image(file, size, chunk, buffer.data());
+    InstallerProductInfo found;
+    const KivResult walked = findFirstEntry(image, size, key, found);
+    // The whole file is read up to its size whatever the walk found, so that
+    // a file that cannot be read fails the same way wherever the walk ends.
+    if (!image.readRest()) {
         return KIV_ERR_READ;
     }
-    return findFirstEntry(buffer.data(), static_cast<std::int32_t>(size), key, info);
+    if (walked == KIV_OK) {
+        info = found;
+    }
+    return walked;
 }
 
 }  // namespace
@@ -75,5 +89,6 @@ extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfoInMem(std::int
     if (info == nullptr || (image == nullptr && imageLength > 0)) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    return kiv::findFirstEntry(static_cast<const std::uint8_t*>(image), imageLength, installerScenarioKey, *info);
+    kiv::sif::MemoryImage source(static_cast<const std::uint8_t*>(image));
+    return kiv::findFirstEntry(source, imageLength, installerScenarioKey, *info);
 }

@@ -1,27 +1,58 @@
 #include "product_info/shared_read_file.hpp"
 
-#include <utility>
+#if defined(KIV_FAULT_INJECTION)
+#include "common/fault_injection.hpp"
+#endif
 
 namespace kiv {
+namespace {
 
-KivResult openSharedRead(const char* path, SharedReadFile& file) noexcept {
+constexpr std::int32_t kReadChunkSize = 256 * 1024;
+
+}  // namespace
+
+KivResult SharedReadFile::open(const char* path) noexcept {
+    close();
     std::int64_t size = 0;
-    if (!platform::fileSizeByPath(path, size)) {
+    if (!platform::regularFileSizeByPath(path, size)) {
         return KIV_ERR_OPEN;
     }
-    FileStream stream(platform::openForSharedRead(path));
-    if (!stream) {
+#if defined(KIV_FAULT_INJECTION)
+    fault_injection::betweenStatusAndOpen(path);
+#endif
+    platform::FileHandle handle{};
+    if (!platform::openForSharedRead(path, handle)) {
         return KIV_ERR_OPEN;
     }
-    // The size of what was opened wins over the status by path, which may
-    // describe a file that has since been replaced by rename.
-    std::int64_t openedSize = 0;
-    if (platform::fileSizeOfStream(stream.get(), openedSize)) {
-        size = openedSize;
+    // What was opened must be a regular file too: the path may have been
+    // given another file since its status was read.
+    if (!platform::regularFileSizeOfHandle(handle, size)) {
+        platform::closeFile(handle);
+        return KIV_ERR_OPEN;
     }
-    file.stream = std::move(stream);
-    file.size = size;
+    handle_ = handle;
+    open_ = true;
+    size_ = size;
     return KIV_OK;
+}
+
+std::int32_t SharedReadFile::readSome(std::uint8_t* into, std::int32_t count) noexcept {
+    return platform::readSome(handle_, into, count);
+}
+
+void SharedReadFile::close() noexcept {
+    if (open_) {
+        platform::closeFile(handle_);
+        open_ = false;
+    }
+}
+
+std::int32_t readChunkSize() noexcept {
+#if defined(KIV_FAULT_INJECTION)
+    return fault_injection::readChunk(kReadChunkSize);
+#else
+    return kReadChunkSize;
+#endif
 }
 
 }  // namespace kiv

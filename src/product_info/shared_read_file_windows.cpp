@@ -1,35 +1,73 @@
-// The path is 8-bit text in the system's ANSI code page, as the C runtime's
-// narrow functions take it.
-#include <share.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/types.h>
+// The path is 8-bit text in the system's ANSI code page, as the "A" functions
+// take it.
+#include <windows.h>
 
 #include "product_info/shared_read_file.hpp"
 
+#if defined(KIV_FAULT_INJECTION)
+#include "common/fault_injection.hpp"
+#endif
+
 namespace kiv::platform {
+namespace {
 
-bool fileSizeByPath(const char* path, std::int64_t& size) noexcept {
-    struct _stat64 status {};
-    if (::_stat64(path, &status) != 0) {
+std::int64_t sizeFrom(DWORD high, DWORD low) noexcept {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32U) | low);
+}
+
+}  // namespace
+
+// A directory or a device (CON, NUL, COM1) is not a regular file.
+bool regularFileSizeByPath(const char* path, std::int64_t& size) noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &status) == 0 ||
+        (status.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return false;
     }
-    size = static_cast<std::int64_t>(status.st_size);
+    size = sizeFrom(status.nFileSizeHigh, status.nFileSizeLow);
     return true;
 }
 
-// Deny nothing: other readers and writers keep working on the file.
-std::FILE* openForSharedRead(const char* path) noexcept {
-    return ::_fsopen(path, "rb", _SH_DENYNO);
+// Every share flag: other readers and writers keep working on the file, and
+// a writer may replace it by rename while it is read. Handles are not
+// inherited unless asked for.
+bool openForSharedRead(const char* path, FileHandle& handle) noexcept {
+    handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
 }
 
-bool fileSizeOfStream(std::FILE* stream, std::int64_t& size) noexcept {
-    struct _stat64 status {};
-    if (::_fstat64(::_fileno(stream), &status) != 0) {
+// A pipe, a console or another character device is not a disk file.
+bool regularFileSizeOfHandle(FileHandle handle, std::int64_t& size) noexcept {
+    BY_HANDLE_FILE_INFORMATION status{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &status) == 0 ||
+        (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
-    size = static_cast<std::int64_t>(status.st_size);
+    size = sizeFrom(status.nFileSizeHigh, status.nFileSizeLow);
     return true;
+}
+
+// Windows reads are not interrupted; a short read is continued by the caller.
+std::int32_t readSome(FileHandle handle, std::uint8_t* into, std::int32_t count) noexcept {
+#if defined(KIV_FAULT_INJECTION)
+    std::int32_t outcome = 0;
+    if (!fault_injection::shapeRead(count, outcome)) {
+        return outcome;
+    }
+#endif
+    DWORD got = 0;
+    if (ReadFile(handle, into, static_cast<DWORD>(count), &got, nullptr) == 0) {
+        return -1;
+    }
+#if defined(KIV_FAULT_INJECTION)
+    fault_injection::readDone(static_cast<std::int32_t>(got));
+#endif
+    return static_cast<std::int32_t>(got);
+}
+
+void closeFile(FileHandle handle) noexcept {
+    CloseHandle(handle);
 }
 
 }  // namespace kiv::platform

@@ -10,7 +10,18 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include "kiveu.h"
+#if defined(KIV_FAULT_INJECTION)
+#include "common/fault_injection.hpp"
+#endif
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -19,6 +30,7 @@ namespace {
 using kiv::test::distinctProductInfo;
 using kiv::test::sameMembers;
 using kiv::test::SifImageBuilder;
+using kiv::test::TempDirectory;
 using kiv::test::TempFile;
 
 InstallerProductInfo defaults() {
@@ -28,15 +40,38 @@ InstallerProductInfo defaults() {
     return info;
 }
 
-// Both lookups take the same images and must give the same answers.
-enum class Source { Memory, File };
+// Both lookups take the same images and must give the same answers. Built
+// against the test build of the library, these cases also run the file
+// lookup with small reads, so that the header and entries straddle read
+// boundaries everywhere, and with short and interrupted system reads.
+struct Source {
+    const char* name;
+    bool memory = false;
+    std::int32_t chunk = 0;          // bytes per read of the file lookup; 0: the library's own
+    std::int32_t readLimit = 0;      // the most a system read returns; 0: no limit
+    std::uint32_t interrupted = 0;   // system calls interrupted at the start of each lookup
+};
 
-KivResult lookUp(Source source, std::int32_t key, const std::vector<std::uint8_t>& image, InstallerProductInfo& info) {
-    if (source == Source::Memory) {
+void PrintTo(const Source& source, std::ostream* out) {
+    *out << source.name;
+}
+
+KivResult lookUp(const Source& source, std::int32_t key, const std::vector<std::uint8_t>& image,
+                 InstallerProductInfo& info) {
+    if (source.memory) {
         return kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &info);
     }
     const TempFile file(image);
+#if defined(KIV_FAULT_INJECTION)
+    kiv::fault_injection::setReadChunk(source.chunk);
+    kiv::fault_injection::limitReadsTo(source.readLimit);
+    kiv::fault_injection::interruptCalls(source.interrupted);
+    const KivResult result = kivInst_getKivProductInfo(key, file.string().c_str(), &info);
+    kiv::fault_injection::reset();
+    return result;
+#else
     return kivInst_getKivProductInfo(key, file.string().c_str(), &info);
+#endif
 }
 
 class ProductInfoLookup : public ::testing::TestWithParam<Source> {};
@@ -98,6 +133,12 @@ std::vector<ImageCase> imageCases() {
     const std::vector<std::uint8_t> header = SifImageBuilder().bytes();
     std::vector<std::uint8_t> nulInMagic = header;
     nulInMagic[15] = 0;
+    SifImageBuilder oddThenUsual;  // one entry of length 100, then twenty of 94
+    oddThenUsual.entry(1, distinctProductInfo(1), 100);
+    for (std::int32_t key = 2; key <= 21; ++key) {
+        oddThenUsual.entry(key, distinctProductInfo(key));
+    }
+    const std::vector<std::uint8_t> runsAfterAnOddEntry = oddThenUsual.bytes();
     auto headerWith = [](std::string m, std::array<std::int32_t, 4> words) {
         return SifImageBuilder(std::move(m), words).entry(1, distinctProductInfo(1)).bytes();
     };
@@ -127,6 +168,7 @@ std::vector<ImageCase> imageCases() {
         {"OneStrayByte", SifImageBuilder().entry(1, p).raw({0}).bytes(), 1, KIV_ERR_BUFFER},
         {"ZeroLengthAfterTheMatch", SifImageBuilder().entry(1, p).entry(2, p, 0).bytes(), 1, KIV_ERR_BUFFER},
         {"MostNegativeEntryLength", SifImageBuilder().entry(1, p, INT32_MIN).bytes(), 1, KIV_ERR_BUFFER},
+        {"RunsResumeAfterAnOddEntry", runsAfterAnOddEntry, 21, KIV_OK, 21},
     };
 }
 
@@ -135,12 +177,12 @@ TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
         SCOPED_TRACE(c.name);
         InstallerProductInfo info = defaults();
         KivResult result = KIV_OK;
-        if (c.length != -2 && GetParam() == Source::Memory) {
+        if (c.length != -2 && GetParam().memory) {
             result = kivInst_getKivProductInfoInMem(c.key, c.image.data(), c.length, &info);
         } else if (c.length != -2) {
             // A file holds what it holds: the image cut to the length, when the length is one.
             const auto kept = static_cast<std::size_t>(std::max(0, c.length));
-            result = lookUp(Source::File, c.key, std::vector<std::uint8_t>(c.image.begin(), c.image.begin() +
+            result = lookUp(GetParam(), c.key, std::vector<std::uint8_t>(c.image.begin(), c.image.begin() +
                                                                                static_cast<std::ptrdiff_t>(kept)),
                             info);
         } else {
@@ -255,7 +297,7 @@ TEST_P(ProductInfoLookup, WalksRunsWithOneEntryOfAnotherLength) {
 
 TEST_P(ProductInfoLookup, NullRecordIsRefused) {
     const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
-    if (GetParam() == Source::Memory) {
+    if (GetParam().memory) {
         EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), static_cast<std::int32_t>(image.size()), nullptr),
                   KIV_ERR_BAD_ARGUMENT);
     } else {
@@ -264,8 +306,19 @@ TEST_P(ProductInfoLookup, NullRecordIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup, ::testing::Values(Source::Memory, Source::File),
-                         [](const auto& p) { return p.param == Source::Memory ? "Memory" : "File"; });
+#if defined(KIV_FAULT_INJECTION)
+INSTANTIATE_TEST_SUITE_P(SmallReads, ProductInfoLookup,
+                         ::testing::Values(Source{"FileInChunksOf5", false, 5}, Source{"FileInChunksOf93", false, 93},
+                                           Source{"FileInChunksOf377", false, 377},
+                                           Source{"FileWithShortAndInterruptedReads", false, 0, 61, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup,
+                         ::testing::Values(Source{"Memory", true}, Source{"File"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The lookups' own edge cases; the test build of the library runs only the
+// cases above, with its small reads.
 
 TEST(MemoryLookup, NonPositiveLengthIsShort) {
     const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
@@ -298,16 +351,73 @@ TEST(FileLookup, MissingPathOrFileCannotBeOpened) {
     EXPECT_TRUE(sameMembers(info, defaults()));
 }
 
-#ifndef _WIN32
-TEST(FileLookup, FileThatYieldsFewerBytesThanItsSizeIsAReadError) {
-    // A directory has a size in its status but gives no bytes when read.
-    const TempFile directory;
-    std::filesystem::create_directory(directory.path());
+// Only a regular file is read: anything else gives 12 at once, and never
+// blocks the caller (a FIFO without a writer would block a plain open).
+TEST(FileLookup, OnlyRegularFilesAreRead) {
+    const TempDirectory folder;
+    std::vector<std::string> paths{folder.path().string()};
+#if defined(_WIN32)
+    for (const char* device : {"NUL", "CON", "COM1", "\\\\.\\NUL"}) {
+        paths.emplace_back(device);
+    }
+#else
+    const std::string fifo = (folder / "queue.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back(fifo);
+    const std::string socketPath = (folder / "db.socket").string();
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    paths.push_back(socketPath);
+    paths.emplace_back("/dev/zero");
+    paths.emplace_back("/dev/null");
+#endif
     InstallerProductInfo info = defaults();
-    EXPECT_EQ(kivInst_getKivProductInfo(1, directory.string().c_str(), &info), KIV_ERR_READ);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(kivInst_getKivProductInfo(1, path.c_str(), &info), KIV_ERR_OPEN);
+    }
+#if !defined(_WIN32)
+    // The same FIFO with a writer holding it open.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
+    ASSERT_EQ(::write(writer, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+    EXPECT_EQ(kivInst_getKivProductInfo(1, fifo.c_str(), &info), KIV_ERR_OPEN);
+    ::close(writer);
+    ::close(listening);
+#endif
     EXPECT_TRUE(sameMembers(info, defaults()));
 }
-#endif
+
+// An image of 33 MiB: over a hundred reads of the file lookup, and a walk
+// far out of the caches for the memory lookup.
+TEST(FileLookup, LargeImageIsReadWholeBothWays) {
+    constexpr std::int32_t kEntries = 33 * 1024 * 1024 / kiv::test::kFieldsSize + 1;
+    SifImageBuilder builder;
+    for (std::int32_t key = 0; key < kEntries; ++key) {
+        builder.entry(key, distinctProductInfo(key % 97));
+    }
+    const std::vector<std::uint8_t> image = builder.bytes();
+    ASSERT_GT(image.size(), std::size_t{33} << 20U);
+    const TempFile file(image);
+    for (const std::int32_t key : {0, kEntries / 2, kEntries - 1}) {
+        SCOPED_TRACE(key);
+        InstallerProductInfo fromFile = defaults();
+        ASSERT_EQ(kivInst_getKivProductInfo(key, file.string().c_str(), &fromFile), KIV_OK);
+        EXPECT_TRUE(sameMembers(fromFile, distinctProductInfo(key % 97)));
+        InstallerProductInfo fromMemory = defaults();
+        ASSERT_EQ(kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &fromMemory),
+                  KIV_OK);
+        EXPECT_TRUE(sameMembers(fromMemory, fromFile));
+    }
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(kEntries, file.string().c_str(), &info), KIV_ERR_NOT_FOUND);
+}
 
 TEST(FileLookup, FileTooLargeForTheImageCountIsNotRead) {
     const TempFile file;
@@ -337,5 +447,7 @@ TEST(FileLookup, SeesTheFileAsItIsAtEachCall) {
     file.write(SifImageBuilder().entry(2, distinctProductInfo(3)).bytes());
     EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_NOT_FOUND);
 }
+
+#endif
 
 }  // namespace

@@ -23,7 +23,8 @@ std::string whyStopped(std::span<const std::uint8_t> image, const kiv::sif::Walk
     switch (stop.reason) {
         case StopReason::HeaderCutShort:
             return "the image is " + std::to_string(image.size()) + " bytes, shorter than the 32-byte header";
-        case StopReason::MagicDiffers: return "the first 16 bytes are not the SIF magic \"Tarvo KIV SIF   \"";
+        case StopReason::MagicDiffers:
+            return "the first 16 bytes are not the SIF magic \"" + std::string(kiv::sif::kMagic) + "\"";
         case StopReason::FormatWordDiffers: {
             const auto word = static_cast<std::size_t>((stop.offset - kiv::sif::kFormatWordsOffset) / 4);
             return "format word " + std::to_string(word + 1) + " is " +
@@ -40,6 +41,7 @@ std::string whyStopped(std::span<const std::uint8_t> image, const kiv::sif::Walk
         case StopReason::EntryCutShort:
             return entryName(stop.entryIndex) + " is cut short: " + std::to_string(left) +
                    " bytes are left of the 94 its fields need";
+        case StopReason::ReadFailed: return "the image could not be read to its end";
         case StopReason::End: break;
     }
     return "the walk ended";

@@ -104,6 +104,43 @@ constexpr bool fieldTableIsComplete() noexcept {
            covered == kEntryFieldsSize - kEntryFieldsOffset;
 }
 static_assert(fieldTableIsComplete(), "the field table must cover all 86 stored field bytes and the whole record");
+// Fields that follow each other both in the entry and in the record, taken
+// as one block: decoding copies these few blocks and zeroes the gaps between.
+struct FieldRun {
+    std::size_t storedOffset;
+    std::size_t recordOffset;
+    std::size_t size;
+};
+
+[[nodiscard]] constexpr std::size_t fieldRunCount() noexcept {
+    std::size_t runs = 1;
+    for (std::size_t i = 1; i < kProductFields.size(); ++i) {
+        if (kProductFields[i].recordOffset != kProductFields[i - 1].recordOffset + kProductFields[i - 1].memberSize) {
+            ++runs;
+        }
+    }
+    return runs;
+}
+
+inline constexpr std::array<FieldRun, fieldRunCount()> kFieldRuns = [] {
+    std::array<FieldRun, fieldRunCount()> runs{};
+    std::size_t run = 0;
+    runs[0] = {kProductFields[0].storedOffset, kProductFields[0].recordOffset, 0};
+    for (const ProductField& field : kProductFields) {
+        if (field.recordOffset != runs[run].recordOffset + runs[run].size) {
+            runs[++run] = {field.storedOffset, field.recordOffset, 0};
+        }
+        runs[run].size += field.memberSize;
+    }
+    return runs;
+}();
+
+// The record bytes after run `index` up to the next run: an alignment gap.
+[[nodiscard]] constexpr std::size_t gapAfterRun(std::size_t index) noexcept {
+    const std::size_t next = index + 1 < kFieldRuns.size() ? kFieldRuns[index + 1].recordOffset : sizeof(InstallerProductInfo);
+    return next - (kFieldRuns[index].recordOffset + kFieldRuns[index].size);
+}
+
 static_assert(sizeof(InstallerProductInfo) - (kEntryFieldsSize - kEntryFieldsOffset) == 6,
               "the record's only unstored bytes are its three 2-byte alignment gaps");
 

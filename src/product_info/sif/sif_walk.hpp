@@ -1,16 +1,27 @@
-// The walk over a SIF image held in memory: the header's checks, then every
-// entry from the first to the image end, and where and why the walk stopped.
-// The lookups match keys along it; kivtool lists, checks and describes
-// images along the same walk, so the two cannot disagree.
+// The walk over a SIF image: the header's checks, then every entry from the
+// first to the image end, and where and why the walk stopped. The image is
+// read through a source, so the same walk runs over an image in memory and
+// over a file read chunk by chunk. The lookups match keys along it; kivtool
+// lists, checks and describes images along the same walk, so the two cannot
+// disagree.
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "kiveu.h"
 #include "product_info/sif/little_endian.hpp"
 #include "product_info/sif/sif_format.hpp"
+
+// The header check is inlined into each lookup: out of line, its call costs
+// the lookup of a small image about a sixth of its time.
+#if defined(__GNUC__)
+#define KIV_SIF_INLINE inline __attribute__((always_inline))
+#else
+#define KIV_SIF_INLINE inline
+#endif
 
 namespace kiv::sif {
 
@@ -22,6 +33,7 @@ enum class StopReason : std::uint8_t {
     StrayBytes,         // 1 to 3 bytes after the last entry: not even a length fits
     LengthNotPositive,  // an entry length of zero or below cannot move the walk on
     EntryCutShort,      // fewer than 94 bytes left for an entry's fields
+    ReadFailed,         // the source could not supply bytes the image length promised
 };
 
 // Where the walk stopped: for a fault its result code (what every lookup in
@@ -36,6 +48,7 @@ struct WalkStop {
 
 // An entry whose 94 field bytes are in the image and whose length moves the
 // walk forward (it may claim more bytes than are left: then it is the last).
+// `at` is valid only during the visit: a chunked source reuses its buffer.
 struct EntryView {
     const std::uint8_t* at;  // the entry's first byte
     std::int32_t offset;
@@ -63,6 +76,13 @@ inline constexpr std::int32_t kRun = 4;
 inline constexpr std::int32_t kRunBytes = kRun * kEntryFieldsSize;
 inline constexpr std::int32_t kSinglesAfterFailedRun = 8;
 
+}  // namespace detail
+
+// The most bytes the walk asks of its source at once.
+inline constexpr std::int32_t kWalkWindow = std::max(kHeaderSize, detail::kRunBytes);
+
+namespace detail {
+
 // True when the four entries from `at` all have the usual length.
 inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
     std::int32_t unusual = 0;  // any bit set: some length is not 94
@@ -74,15 +94,39 @@ inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
 
 }  // namespace detail
 
+// An image held whole in memory. A source's bytesAt(offset, count) gives the
+// `count` bytes of the image from `offset`, valid until its next call, or
+// null when they cannot be had; the walk asks for at most kWalkWindow bytes
+// at a time and never for an offset below one it asked for before.
+class MemoryImage {
+public:
+    static constexpr bool kBytesStay = true;  // an entry's bytes stay valid after its visit
+
+    explicit MemoryImage(const std::uint8_t* image) noexcept : image_(image) {}
+    [[nodiscard]] const std::uint8_t* bytesAt(std::int32_t offset, std::int32_t /*count*/) const noexcept {
+        return image_ + offset;
+    }
+
+private:
+    const std::uint8_t* image_;
+};
+
 // The header's checks, in the order a lookup makes them: length, magic, words.
-[[nodiscard]] inline WalkStop checkHeader(const std::uint8_t* image, std::int32_t length) noexcept {
+template <class Source>
+[[nodiscard]] KIV_SIF_INLINE WalkStop checkHeader(Source& source, std::int32_t length) noexcept {
     if (length < kHeaderSize) {
         return detail::stop(KIV_ERR_BUFFER, StopReason::HeaderCutShort, length < 0 ? 0 : length, -1);
     }
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(kMagic.size()); ++i) {
-        if (image[i] != static_cast<std::uint8_t>(kMagic[static_cast<std::size_t>(i)])) {
-            return detail::stop(KIV_ERR_MAGIC, StopReason::MagicDiffers, i, -1);
+    const std::uint8_t* image = source.bytesAt(0, kHeaderSize);
+    if (image == nullptr) {
+        return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, 0, -1);
+    }
+    if (std::memcmp(image, kMagic.data(), kMagic.size()) != 0) {
+        std::int32_t differs = 0;
+        while (image[differs] == static_cast<std::uint8_t>(kMagic[static_cast<std::size_t>(differs)])) {
+            ++differs;
         }
+        return detail::stop(KIV_ERR_MAGIC, StopReason::MagicDiffers, differs, -1);
     }
     for (std::int32_t word = 0; word < static_cast<std::int32_t>(kFormatWords.size()); ++word) {
         const std::int32_t at = kFormatWordsOffset + 4 * word;
@@ -96,9 +140,9 @@ inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
 // Checks the header, then calls `visit(const EntryView&)` for each entry in
 // image order. An entry's fields are read up to the image end, whatever its
 // length says: an entry needs all 94 bytes from its start.
-template <class Visit>
-WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
-    if (const WalkStop header = checkHeader(image, length); header.result != KIV_OK) {
+template <class Source, class Visit>
+WalkStop walkEntries(Source& source, std::int32_t length, Visit&& visit) noexcept {
+    if (const WalkStop header = checkHeader(source, length); header.result != KIV_OK) {
         return header;
     }
     std::int32_t start = kHeaderSize;
@@ -107,29 +151,38 @@ WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vis
     while (remaining > 0) {
         // Four entries of length 94 with more of the image after them: each
         // has its 94 bytes and moves the walk on by 94.
-        if (remaining > detail::kRunBytes && detail::isRunOfUsualLength(image + start)) {
-            for (std::int32_t i = 0; i < detail::kRun; ++i) {
-                const std::int32_t offset = i * kEntryFieldsSize;
-                visit(EntryView{image + start + offset, start + offset, index + i, kEntryFieldsSize,
-                                remaining - offset});
+        if (remaining > detail::kRunBytes) {
+            const std::uint8_t* run = source.bytesAt(start, detail::kRunBytes);
+            if (run == nullptr) {
+                return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
             }
-            start += detail::kRunBytes;
-            remaining -= detail::kRunBytes;
-            index += detail::kRun;
-            continue;
+            if (detail::isRunOfUsualLength(run)) {
+                for (std::int32_t i = 0; i < detail::kRun; ++i) {
+                    const std::int32_t offset = i * kEntryFieldsSize;
+                    visit(EntryView{run + offset, start + offset, index + i, kEntryFieldsSize, remaining - offset});
+                }
+                start += detail::kRunBytes;
+                remaining -= detail::kRunBytes;
+                index += detail::kRun;
+                continue;
+            }
         }
         for (std::int32_t single = 0; single < detail::kSinglesAfterFailedRun && remaining > 0; ++single) {
             if (remaining < 4) {
                 return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
             }
-            const std::int32_t entryLength = loadLittle<std::int32_t>(image + start + kEntryLengthOffset);
+            const std::uint8_t* entry = source.bytesAt(start, remaining < kEntryFieldsSize ? 4 : kEntryFieldsSize);
+            if (entry == nullptr) {
+                return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
+            }
+            const std::int32_t entryLength = loadLittle<std::int32_t>(entry + kEntryLengthOffset);
             if (entryLength <= 0) {
                 return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
             }
             if (remaining < kEntryFieldsSize) {
                 return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
             }
-            visit(EntryView{image + start, start, index, entryLength, remaining});
+            visit(EntryView{entry, start, index, entryLength, remaining});
             ++index;
             if (entryLength >= remaining) {
                 return detail::stop(KIV_OK, StopReason::End, length, index);  // it claims the rest, or more
@@ -141,17 +194,35 @@ WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& vis
     return detail::stop(KIV_OK, StopReason::End, length, index);
 }
 
+// The same walk over an image held whole in memory.
+template <class Visit>
+WalkStop walkEntries(const std::uint8_t* image, std::int32_t length, Visit&& visit) noexcept {
+    MemoryImage source(image);
+    return walkEntries(source, length, std::forward<Visit>(visit));
+}
+
+namespace detail {
+
+// One run of fields into the record, then zeros over the alignment gap after
+// it, if any: constant sizes, so each compiles to a few moves.
+template <std::size_t I>
+void decodeRun(const std::uint8_t* entry, std::uint8_t* record) noexcept {
+    constexpr FieldRun run = kFieldRuns[I];
+    std::memcpy(record + run.recordOffset, entry + run.storedOffset, run.size);
+    if constexpr (gapAfterRun(I) > 0) {
+        std::memset(record + run.recordOffset + run.size, 0, gapAfterRun(I));
+    }
+}
+
+}  // namespace detail
+
 // The record stored in an entry whose 94 bytes are there; the record's
 // alignment gaps are zeroed, so no stale bytes reach a caller.
 inline void decodeEntry(const std::uint8_t* entry, InstallerProductInfo& record) noexcept {
     auto* out = reinterpret_cast<std::uint8_t*>(&record);
-    std::memset(out, 0, sizeof record);
-    // Expanded per field, so that each copy has a constant size and compiles to moves.
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((std::memcpy(out + kProductFields[I].recordOffset, entry + kProductFields[I].storedOffset,
-                      storedSize(kProductFields[I].kind))),
-         ...);
-    }(std::make_index_sequence<kProductFields.size()>());
+        (detail::decodeRun<I>(entry, out), ...);
+    }(std::make_index_sequence<kFieldRuns.size()>());
 }
 
 }  // namespace kiv::sif

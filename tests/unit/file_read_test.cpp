@@ -1,0 +1,145 @@
+// The file lookup where the file changes or fails under it: replaced or
+// removed between its status and its open, ending early, failing to read.
+// The faults come from the test build's hooks; the files are real.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "common/fault_injection.hpp"
+#include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
+
+namespace {
+
+namespace faults = kiv::fault_injection;
+using kiv::test::distinctProductInfo;
+using kiv::test::sameMembers;
+using kiv::test::SifImageBuilder;
+using kiv::test::TempFile;
+
+class FileRead : public ::testing::Test {
+protected:
+    void TearDown() override { faults::reset(); }
+
+    static InstallerProductInfo defaults() {
+        InstallerProductInfo info;
+        std::memset(&info, 0, sizeof info);
+        kivInst_InstallerProductInfo_constructor(&info);
+        return info;
+    }
+};
+
+// What the hook between status and open does to the path.
+std::filesystem::path replacement;  // renamed over the path when not empty
+
+void removeThePath(const char* path) {
+    std::filesystem::remove(path);
+}
+
+void renameTheReplacementOverThePath(const char* path) {
+    std::filesystem::rename(replacement, path);
+}
+
+#if !defined(_WIN32)
+void putAFifoAtThePath(const char* path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path, 0600), 0);
+}
+#endif
+
+TEST_F(FileRead, FileGoneBetweenStatusAndOpenCannotBeOpened) {
+    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    faults::setBetweenStatusAndOpen(removeThePath);
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+
+#if !defined(_WIN32)
+// The status said a regular file; what opened is a FIFO nobody writes. It is
+// refused at once instead of blocking in open or read.
+TEST_F(FileRead, FifoSwappedInAfterTheStatusIsRefusedWithoutBlocking) {
+    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    faults::setBetweenStatusAndOpen(putAFifoAtThePath);
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
+    EXPECT_TRUE(sameMembers(info, defaults()));
+}
+#endif
+
+// A writer replaces the file by rename after its status was read: the file
+// opened is read whole, by its own size, not the status's.
+TEST_F(FileRead, FileReplacedByRenameIsReadByItsOwnSize) {
+    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    SifImageBuilder larger;
+    for (std::int32_t key = 1; key <= 50; ++key) {
+        larger.entry(key, distinctProductInfo(key + 10));
+    }
+    const TempFile next(larger.bytes());
+    replacement = next.path();
+    faults::setBetweenStatusAndOpen(renameTheReplacementOverThePath);
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(50, file.string().c_str(), &info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, distinctProductInfo(60)));
+}
+
+// A file that ends before its size (cut short while read) or whose read
+// fails is a read error, wherever the walk stopped: before the match, after
+// it, or at a fault in the image found before the bad read.
+TEST_F(FileRead, FileThatCannotBeReadToItsSizeIsAReadError) {
+    const InstallerProductInfo p = distinctProductInfo(1);
+    SifImageBuilder sound;
+    for (std::int32_t key = 1; key <= 20; ++key) {
+        sound.entry(key, p);
+    }
+    const TempFile soundFile(sound.bytes());
+    const TempFile faultyFile(SifImageBuilder().entry(1, p).entry(2, p, 0).entry(3, p).entry(4, p).bytes());
+    struct Case {
+        const char* name;
+        const TempFile& file;
+        std::int32_t key;
+        std::int64_t readable;  // bytes read before the reads end
+    };
+    const Case cases[] = {
+        {"InTheHeader", soundFile, 1, 10},
+        {"BeforeTheMatch", soundFile, 20, 32 + 5 * 94 + 17},
+        {"AfterTheMatch", soundFile, 1, 32 + 5 * 94},
+        {"OneByteShort", soundFile, 20, 32 + 20 * 94 - 1},
+        {"AfterAFaultInTheImage", faultyFile, 1, 32 + 2 * 94 + 4},
+    };
+    for (const std::int32_t chunk : {0, 7}) {
+        for (const std::int32_t outcome : {0, -1}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << ", chunk " << chunk << ", outcome " << outcome);
+                faults::setReadChunk(chunk);
+                faults::endReadsAfter(c.readable, outcome);
+                InstallerProductInfo info = defaults();
+                EXPECT_EQ(kivInst_getKivProductInfo(c.key, c.file.string().c_str(), &info), KIV_ERR_READ);
+                EXPECT_TRUE(sameMembers(info, defaults()));
+            }
+        }
+    }
+    faults::reset();
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, faultyFile.string().c_str(), &info), KIV_ERR_BUFFER);
+    EXPECT_EQ(kivInst_getKivProductInfo(20, soundFile.string().c_str(), &info), KIV_OK);
+}
+
+// An empty file holds no image (4); there is nothing to read, so nothing is
+// allocated and a failing allocator cannot turn that into 17.
+TEST_F(FileRead, EmptyFileAsksForNoMemory) {
+    const TempFile empty(std::vector<std::uint8_t>{});
+    faults::failNthAllocation(1);
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(1, empty.string().c_str(), &info), KIV_ERR_BUFFER);
+    EXPECT_EQ(faults::allocationsSinceArmed(), 0U);
+}
+
+}  // namespace
