@@ -4,6 +4,7 @@
 // substitutes each through a table of its position.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 
 #include "cipher/digit_cipher.hpp"
@@ -18,26 +19,27 @@ char g_digits[25] = "314159265358979323846264";
 }
 
 // Any permutation does for the floor: the work is one load per digit.
-struct PositionTables {
-    char table[24][10];
-    PositionTables() {
-        for (int position = 0; position < 24; ++position) {
-            for (int digit = 0; digit < 10; ++digit) {
-                table[position][digit] = static_cast<char>('0' + (digit + position) % 10);
-            }
+constexpr std::array<std::array<char, 10>, 24> kTables = [] {
+    std::array<std::array<char, 10>, 24> tables{};
+    for (std::size_t position = 0; position < 24; ++position) {
+        for (std::size_t digit = 0; digit < 10; ++digit) {
+            tables[position][digit] = static_cast<char>('0' + (digit + position) % 10);
         }
     }
-};
-const PositionTables g_tables;
+    return tables;
+}();
 
+// Every character checked before any is written, as the cipher must.
 [[gnu::noinline]] bool tableLookup(char* digits, int count) {
+    unsigned notDigit = 0;
     for (int i = 0; i < count; ++i) {
-        if (digits[i] < '0' || digits[i] > '9') {
-            return false;
-        }
+        notDigit |= static_cast<unsigned>(static_cast<unsigned char>(digits[i] - '0') > 9);
+    }
+    if (notDigit != 0) {
+        return false;
     }
     for (int i = 0; i < count; ++i) {
-        digits[i] = g_tables.table[i][digits[i] - '0'];
+        digits[i] = kTables[static_cast<std::size_t>(i)][static_cast<std::size_t>(digits[i] - '0')];
     }
     return true;
 }

@@ -2,11 +2,12 @@
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
 # 32-bit Linux builds, in the 32-bit Windows build under wine, under ASan,
 # LeakSanitizer and UBSan, and the concurrency tests under TSan; then runs
-# each fuzz target for a bounded time (KIV_FUZZ_SECONDS, default 60).
+# each fuzz target for a bounded time (KIV_FUZZ_SECONDS, default 60), and
+# last the suites with coverage counters, printing the coverage of src/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test sanitize java m32 windows
+scripts/install-deps.sh build tool test sanitize java m32 windows coverage
 
 # Configures, builds and tests one preset.
 suite() {
@@ -23,3 +24,6 @@ suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
 suite tsan    # clang: the concurrency tests under TSan
 
 scripts/fuzz.sh "${KIV_FUZZ_SECONDS:-60}"
+
+echo "== coverage"
+scripts/coverage.sh   # the suites once more with coverage counters; prints the table

@@ -1,4 +1,5 @@
 // kiv_init and kiv_exit: creating and destroying handles.
+#include <cstdint>
 #include <new>
 
 #include "kiveu.h"
@@ -10,6 +11,17 @@ extern "C" KIV_EXPORT KivResult KIV_CALL kiv_init(int32_t /*reserved*/, KivHandl
     }
     // From the library's one allocator, like every other block it takes.
     void* block = kiv::allocateBlock(sizeof(KivDll));
+    // Java callers keep a handle in a long of which a 32-bit JVM keeps the
+    // low half, and a long whose low 32 bits are zero is no handle there: a
+    // block at such an address is traded for another (the first is still
+    // held, so the second lies elsewhere).
+    // GCOVR_EXCL_START: no test can choose the address the allocator returns
+    if (block != nullptr && (reinterpret_cast<std::uintptr_t>(block) & 0xFFFFFFFFU) == 0) {
+        void* other = kiv::allocateBlock(sizeof(KivDll));
+        kiv::releaseBlock(block, sizeof(KivDll));
+        block = other;
+    }
+    // GCOVR_EXCL_STOP
     if (block == nullptr) {
         return KIV_ERR_NO_MEMORY;
     }

@@ -4,6 +4,8 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 namespace kiv::jni {
 
 // Elements of a primitive Java array. They are released with JNI_ABORT
@@ -40,26 +42,28 @@ using CharArrayElements =
 using LongArrayElements =
     ArrayElements<jlongArray, jlong, &JNIEnv::GetLongArrayElements, &JNIEnv::ReleaseLongArrayElements>;
 
-// The modified UTF-8 bytes of a Java string.
-class StringUtfChars {
+// The UTF-16 units of a Java string, as Java holds its characters.
+class StringChars {
 public:
-    StringUtfChars(JNIEnv* env, jstring string) noexcept
-        : env_(env), string_(string), chars_(env->GetStringUTFChars(string, nullptr)) {}
-    StringUtfChars(const StringUtfChars&) = delete;
-    StringUtfChars& operator=(const StringUtfChars&) = delete;
-    ~StringUtfChars() {
+    StringChars(JNIEnv* env, jstring string) noexcept
+        : env_(env), string_(string), count_(env->GetStringLength(string)), chars_(env->GetStringChars(string, nullptr)) {}
+    StringChars(const StringChars&) = delete;
+    StringChars& operator=(const StringChars&) = delete;
+    ~StringChars() {
         if (chars_ != nullptr) {
-            env_->ReleaseStringUTFChars(string_, chars_);
+            env_->ReleaseStringChars(string_, chars_);
         }
     }
 
-    [[nodiscard]] const char* get() const noexcept { return chars_; }
+    [[nodiscard]] const char16_t* get() const noexcept { return reinterpret_cast<const char16_t*>(chars_); }
+    [[nodiscard]] std::size_t count() const noexcept { return count_ > 0 ? static_cast<std::size_t>(count_) : 0; }
     [[nodiscard]] explicit operator bool() const noexcept { return chars_ != nullptr; }
 
 private:
     JNIEnv* env_;
     jstring string_;
-    const char* chars_;
+    jsize count_;
+    const jchar* chars_;
 };
 
 }  // namespace kiv::jni

@@ -7,8 +7,10 @@
 #include "common/allocation.hpp"
 #include "common/result_codes.hpp"
 #include "dev_kiveu_KivEndUser.h"
+#include "jni/java_path.hpp"
 #include "jni/jni_holders.hpp"
 #include "kiveu.h"
+#include "product_info/product_info_lookup.hpp"
 #include "product_info/sif/little_endian.hpp"
 #include "product_info/sif/sif_format.hpp"
 
@@ -23,8 +25,12 @@ namespace {
 
 // A handle travels in Java as a long holding the pointer widened with sign
 // extension. On a 32-bit build intptr_t keeps the low 32 bits; on a 64-bit
-// build all 64 bits are the pointer.
+// build all 64 bits are the pointer. On both, a long whose low 32 bits are
+// zero is no handle (kiv_init never makes one), so it is taken as null.
 KivHandle handleFromJava(jlong handle) noexcept {
+    if ((static_cast<std::uint64_t>(handle) & 0xFFFFFFFFU) == 0) {
+        return nullptr;
+    }
     return reinterpret_cast<KivHandle>(static_cast<std::intptr_t>(handle));
 }
 
@@ -69,6 +75,38 @@ jint transformDigits(JNIEnv* env, jlong handle, jcharArray digits, CipherOperati
         elements.commit();
     }
     return result;
+}
+
+// The file a Java string names, by its characters: UTF-8 on POSIX, the wide
+// file API on Windows. A name holding U+0000 (or, on POSIX, a lone
+// surrogate) names no file: 12, and nothing is opened.
+KivResult lookUpByJavaPath(JNIEnv* env, jint key, jstring path, InstallerProductInfo& record) noexcept {
+    const StringChars chars(env, path);
+    if (!chars) {
+        return KIV_ERR_NO_MEMORY;
+    }
+#if defined(_WIN32)
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    const ByteBlock name((chars.count() + 1) * sizeof(char16_t));
+    if (!name) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    auto* wide = reinterpret_cast<char16_t*>(name.data());
+    if (!toWidePath(chars.get(), chars.count(), wide)) {
+        return KIV_ERR_OPEN;
+    }
+    return lookUpInFile(key, reinterpret_cast<const wchar_t*>(wide), record);
+#else
+    const ByteBlock name(utf8PathCapacity(chars.count()));
+    if (!name) {
+        return KIV_ERR_NO_MEMORY;
+    }
+    auto* utf8 = reinterpret_cast<char*>(name.data());
+    if (!toUtf8Path(chars.get(), chars.count(), utf8)) {
+        return KIV_ERR_OPEN;
+    }
+    return lookUpInFile(key, utf8, record);
+#endif
 }
 
 constexpr const char* jniSignature(sif::FieldKind kind) noexcept {
@@ -189,7 +227,7 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_init(JNIEnv* env, jclass /*type
 }
 
 JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_exit(JNIEnv* /*env*/, jclass /*type*/, jlong handle) {
-    return kiv_exit(kiv::jni::handleFromJava(handle));
+    return kiv_exit(kiv::jni::handleFromJava(handle));  // 18 for a long whose low 32 bits are zero
 }
 
 JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_doEncrypt(JNIEnv* env, jclass /*type*/, jlong handle,
@@ -230,20 +268,13 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getKivProductInfo(JNIEnv* env, 
     if (info == nullptr) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    if (path == nullptr) {
-        return KIV_ERR_OPEN;
-    }
+    // What every failed lookup leaves, a null path or one the JVM cannot
+    // supply included: the fields are assigned either way.
     InstallerProductInfo record;
     std::memset(&record, 0, sizeof record);
-    kivInst_InstallerProductInfo_constructor(&record);  // what a failed lookup leaves
-    KivResult result = KIV_OK;
-    {
-        const kiv::jni::StringUtfChars chars(env, path);
-        if (!chars) {
-            return KIV_ERR_NO_MEMORY;
-        }
-        result = kivInst_getKivProductInfo(installerScenarioKey, chars.get(), &record);
-    }
+    kivInst_InstallerProductInfo_constructor(&record);
+    const KivResult result =
+        path == nullptr ? KIV_ERR_OPEN : kiv::jni::lookUpByJavaPath(env, installerScenarioKey, path, record);
     FieldWriter out(env, info);
     for (const kiv::sif::ProductField& field : kiv::sif::kProductFields) {
         out.setProductField(field, record);

@@ -2,8 +2,11 @@
 // walk over the image that decodes the first entry carrying the key. Every
 // entry is still checked, so a fault after the match fails the lookup as it
 // would with the match elsewhere.
+#include "product_info/product_info_lookup.hpp"
+
 #include "common/allocation.hpp"
 #include "kiveu.h"
+
 #include "product_info/chunked_file_image.hpp"
 #include "product_info/shared_read_file.hpp"
 #include "product_info/sif/sif_walk.hpp"
@@ -39,7 +42,8 @@ KivResult findFirstEntry(Source& image, std::int32_t length, std::int32_t key, I
     return KIV_OK;
 }
 
-KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
+template <class Char>
+KivResult lookUpInNamedFile(std::int32_t key, const Char* path, InstallerProductInfo& info) noexcept {
     SharedReadFile file;
     if (const KivResult result = file.open(path); result != KIV_OK) {
         return result;
@@ -70,6 +74,17 @@ KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo&
 }
 
 }  // namespace
+
+KivResult lookUpInFile(std::int32_t key, const char* path, InstallerProductInfo& info) noexcept {
+    return lookUpInNamedFile(key, path, info);
+}
+
+#if defined(_WIN32)
+KivResult lookUpInFile(std::int32_t key, const wchar_t* path, InstallerProductInfo& info) noexcept {
+    return lookUpInNamedFile(key, path, info);
+}
+#endif
+
 }  // namespace kiv
 
 extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfo(std::int32_t installerScenarioKey, const char* path,

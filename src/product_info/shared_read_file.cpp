@@ -11,14 +11,17 @@ constexpr std::int32_t kReadChunkSize = 256 * 1024;
 
 }  // namespace
 
-KivResult SharedReadFile::open(const char* path) noexcept {
+template <class Char>
+KivResult SharedReadFile::openNamed(const Char* path) noexcept {
     close();
     std::int64_t size = 0;
     if (!platform::regularFileSizeByPath(path, size)) {
         return KIV_ERR_OPEN;
     }
 #if defined(KIV_FAULT_INJECTION)
-    fault_injection::betweenStatusAndOpen(path);
+    if constexpr (sizeof(Char) == 1) {
+        fault_injection::betweenStatusAndOpen(path);
+    }
 #endif
     platform::FileHandle handle{};
     if (!platform::openForSharedRead(path, handle)) {
@@ -35,6 +38,16 @@ KivResult SharedReadFile::open(const char* path) noexcept {
     size_ = size;
     return KIV_OK;
 }
+
+KivResult SharedReadFile::open(const char* path) noexcept {
+    return openNamed(path);
+}
+
+#if defined(_WIN32)
+KivResult SharedReadFile::open(const wchar_t* path) noexcept {
+    return openNamed(path);
+}
+#endif
 
 std::int32_t SharedReadFile::readSome(std::uint8_t* into, std::int32_t count) noexcept {
     return platform::readSome(handle_, into, count);

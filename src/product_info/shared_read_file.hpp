@@ -26,6 +26,12 @@ bool regularFileSizeByPath(const char* path, std::int64_t& size) noexcept;
 // or writers, and not inherited by programs the caller starts.
 bool openForSharedRead(const char* path, FileHandle& handle) noexcept;
 
+#if defined(_WIN32)
+// The same two steps for a NUL-terminated UTF-16 path.
+bool regularFileSizeByPath(const wchar_t* path, std::int64_t& size) noexcept;
+bool openForSharedRead(const wchar_t* path, FileHandle& handle) noexcept;
+#endif
+
 // The size of an open file; false when its status cannot be read or it is
 // not a regular file.
 bool regularFileSizeOfHandle(FileHandle handle, std::int64_t& size) noexcept;
@@ -49,6 +55,9 @@ public:
     // size is the opened file's: when the file at `path` is replaced by
     // rename in between, the file read is the one opened, read whole.
     KivResult open(const char* path) noexcept;
+#if defined(_WIN32)
+    KivResult open(const wchar_t* path) noexcept;
+#endif
 
     [[nodiscard]] std::int64_t size() const noexcept { return size_; }
 
@@ -58,6 +67,9 @@ public:
     void close() noexcept;
 
 private:
+    template <class Char>
+    KivResult openNamed(const Char* path) noexcept;
+
     platform::FileHandle handle_{};
     bool open_ = false;
     std::int64_t size_ = 0;

@@ -1,5 +1,5 @@
 // The path is 8-bit text in the system's ANSI code page, as the "A" functions
-// take it.
+// take it, or UTF-16 for the "W" functions (the Java bridge's paths).
 #include <windows.h>
 
 #include "product_info/shared_read_file.hpp"
@@ -15,13 +15,9 @@ std::int64_t sizeFrom(DWORD high, DWORD low) noexcept {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32U) | low);
 }
 
-}  // namespace
-
 // A directory or a device (CON, NUL, COM1) is not a regular file.
-bool regularFileSizeByPath(const char* path, std::int64_t& size) noexcept {
-    WIN32_FILE_ATTRIBUTE_DATA status{};
-    if (GetFileAttributesExA(path, GetFileExInfoStandard, &status) == 0 ||
-        (status.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+bool regularStatus(BOOL found, const WIN32_FILE_ATTRIBUTE_DATA& status, std::int64_t& size) noexcept {
+    if (found == 0 || (status.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return false;
     }
     size = sizeFrom(status.nFileSizeHigh, status.nFileSizeLow);
@@ -29,11 +25,30 @@ bool regularFileSizeByPath(const char* path, std::int64_t& size) noexcept {
 }
 
 // Every share flag: other readers and writers keep working on the file, and
-// a writer may replace it by rename while it is read. Handles are not
-// inherited unless asked for.
+// a writer may delete or rename it while it is read.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kOpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
+}  // namespace
+
+bool regularFileSizeByPath(const char* path, std::int64_t& size) noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    return regularStatus(GetFileAttributesExA(path, GetFileExInfoStandard, &status), status, size);
+}
+
+bool regularFileSizeByPath(const wchar_t* path, std::int64_t& size) noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    return regularStatus(GetFileAttributesExW(path, GetFileExInfoStandard, &status), status, size);
+}
+
+// Handles are not inherited unless asked for.
 bool openForSharedRead(const char* path, FileHandle& handle) noexcept {
-    handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    handle = CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+}
+
+bool openForSharedRead(const wchar_t* path, FileHandle& handle) noexcept {
+    handle = CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
     return handle != INVALID_HANDLE_VALUE;
 }
 

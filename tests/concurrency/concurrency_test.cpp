@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -87,8 +88,15 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
     std::atomic<int> mixedRecords{0};
     std::atomic<int> unexplainedFailures{0};
     std::atomic<int> openFailures{0};
+    std::atomic<int> lookups{0};
+    // Each reader makes 200 lookups, and goes on until the file has been
+    // replaced twice (within a time limit): lookups can outrun the writer,
+    // and where an open file cannot be replaced (Windows) the writer needs
+    // the moments between them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     onManyThreads([&](int) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 200 || (replacements.load() < 2 && std::chrono::steady_clock::now() < deadline); ++i) {
+            std::this_thread::yield();
             InstallerProductInfo info{};
             const KivResult result = kivInst_getKivProductInfo(77, target.string().c_str(), &info);
             if (result == KIV_OK) {
@@ -100,6 +108,7 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
             } else {
                 ++unexplainedFailures;
             }
+            ++lookups;
         }
         --readersLeft;
     });
@@ -107,7 +116,7 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
 
     EXPECT_EQ(mixedRecords.load(), 0);
     EXPECT_EQ(unexplainedFailures.load(), 0);
-    EXPECT_LT(openFailures.load(), kThreads * 200);
+    EXPECT_LT(openFailures.load(), lookups.load());
     EXPECT_GT(replacements.load(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 #if !defined(_WIN32)
@@ -13,6 +14,7 @@
 
 #include "common/fault_injection.hpp"
 #include "kiveu.h"
+#include "product_info/product_info_lookup.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -141,5 +143,29 @@ TEST_F(FileRead, EmptyFileAsksForNoMemory) {
     EXPECT_EQ(kivInst_getKivProductInfo(1, empty.string().c_str(), &info), KIV_ERR_BUFFER);
     EXPECT_EQ(faults::allocationsSinceArmed(), 0U);
 }
+
+#if defined(_WIN32)
+// The Java bridge's paths on Windows: a file named by its UTF-16 characters,
+// in folders whose names the ANSI code page holds (José) and cannot hold.
+TEST_F(FileRead, WidePathsReachFilesOfAnyName) {
+    const kiv::test::TempDirectory root;
+    for (const wchar_t* name : {L"Jos\u00e9", L"\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c"}) {
+        const std::filesystem::path folder = root.path() / name;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / L"products.sif";
+        {
+            const std::vector<std::uint8_t> image = SifImageBuilder().entry(4, distinctProductInfo(4)).bytes();
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        }
+        InstallerProductInfo info = defaults();
+        EXPECT_EQ(kiv::lookUpInFile(4, file.c_str(), info), KIV_OK);
+        EXPECT_TRUE(sameMembers(info, distinctProductInfo(4)));
+        EXPECT_EQ(kiv::lookUpInFile(5, file.c_str(), info), KIV_ERR_NOT_FOUND);
+        EXPECT_EQ(kiv::lookUpInFile(4, (folder / L"absent.sif").c_str(), info), KIV_ERR_OPEN);
+        EXPECT_EQ(kiv::lookUpInFile(4, folder.c_str(), info), KIV_ERR_OPEN);
+    }
+}
+#endif
 
 }  // namespace

@@ -68,13 +68,12 @@ constexpr WalkStop stop(KivResult result, StopReason reason, std::int32_t offset
 
 // Entries of the usual length (94) are taken four at a time: one check of
 // four lengths instead of four, and no wait on one entry's length before the
-// next entry's load. After a run check fails the walk takes this many entries
-// singly before it tries a run again, so that an image of mixed lengths does
-// not pay for a failing check on every entry. What both buy is measured in
-// docs/benchmarks.md.
+// next entry's load. The check is made again before every entry of another
+// length too: its loads of the lengths 94, 188 and 282 bytes on bring the
+// next entries' bytes in early, which makes a walk over mixed lengths faster
+// than one that does not try (docs/benchmarks.md).
 inline constexpr std::int32_t kRun = 4;
 inline constexpr std::int32_t kRunBytes = kRun * kEntryFieldsSize;
-inline constexpr std::int32_t kSinglesAfterFailedRun = 8;
 
 }  // namespace detail
 
@@ -167,29 +166,27 @@ WalkStop walkEntries(Source& source, std::int32_t length, Visit&& visit) noexcep
                 continue;
             }
         }
-        for (std::int32_t single = 0; single < detail::kSinglesAfterFailedRun && remaining > 0; ++single) {
-            if (remaining < 4) {
-                return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
-            }
-            const std::uint8_t* entry = source.bytesAt(start, remaining < kEntryFieldsSize ? 4 : kEntryFieldsSize);
-            if (entry == nullptr) {
-                return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
-            }
-            const std::int32_t entryLength = loadLittle<std::int32_t>(entry + kEntryLengthOffset);
-            if (entryLength <= 0) {
-                return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
-            }
-            if (remaining < kEntryFieldsSize) {
-                return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
-            }
-            visit(EntryView{entry, start, index, entryLength, remaining});
-            ++index;
-            if (entryLength >= remaining) {
-                return detail::stop(KIV_OK, StopReason::End, length, index);  // it claims the rest, or more
-            }
-            start += entryLength;
-            remaining -= entryLength;
+        if (remaining < 4) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
         }
+        const std::uint8_t* entry = source.bytesAt(start, remaining < kEntryFieldsSize ? 4 : kEntryFieldsSize);
+        if (entry == nullptr) {
+            return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
+        }
+        const std::int32_t entryLength = loadLittle<std::int32_t>(entry + kEntryLengthOffset);
+        if (entryLength <= 0) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
+        }
+        if (remaining < kEntryFieldsSize) {
+            return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
+        }
+        visit(EntryView{entry, start, index, entryLength, remaining});
+        ++index;
+        if (entryLength >= remaining) {
+            break;  // it claims the rest of the image, or more
+        }
+        start += entryLength;
+        remaining -= entryLength;
     }
     return detail::stop(KIV_OK, StopReason::End, length, index);
 }

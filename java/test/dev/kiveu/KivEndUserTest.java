@@ -50,6 +50,12 @@ class KivEndUserTest {
     }
 
     @Test
+    void exitOfALongWhoseLow32BitsAreZeroIsRefusedOnEveryJvm() {
+        assertEquals(KivEndUser.KIV_ERR_BAD_ARGUMENT, KivEndUser.exit(0x100000000L));
+        assertEquals(KivEndUser.KIV_ERR_BAD_ARGUMENT, KivEndUser.exit(0xFFFFFFFF00000000L));
+    }
+
+    @Test
     void initRefusesAMissingOrEmptyArray() {
         assertEquals(KivEndUser.KIV_ERR_BAD_ARGUMENT, KivEndUser.init(0, null));
         assertEquals(KivEndUser.KIV_ERR_BAD_ARGUMENT, KivEndUser.init(0, new long[0]));
@@ -210,6 +216,26 @@ class KivEndUserTest {
         assertEquals(-16, p.expirationValue);
         assertEquals(0, p.productPlatformsBitmap);
         assertEquals(0, p.oemRelease);
+
+        p.seatNumber = 7;
+        assertEquals(KivEndUser.KIV_ERR_OPEN, KivEndUser.getKivProductInfo(2, null, p));
+        assertEquals(-16, p.seatNumber, "a null path leaves the defaults too");
+        p.seatNumber = 7;
+        assertEquals(KivEndUser.KIV_ERR_OPEN, KivEndUser.getKivProductInfo(2, "a\u0000b", p));
+        assertEquals(-16, p.seatNumber, "so does a name that no file can have");
+    }
+
+    @Test
+    void filesAreFoundByTheCharactersOfTheirPath() throws IOException {
+        String[] names = {"Jos\u00e9", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u65e5\u672c\u8a9e",
+                          "smile \uD83D\uDE00"};
+        for (String name : names) {
+            Path file = Files.createDirectories(folder.resolve(name)).resolve("products.sif");
+            Files.write(file, image(3));
+            KivProductInfo p = new KivProductInfo();
+            assertEquals(KivEndUser.KIV_OK, KivEndUser.getKivProductInfo(3, file.toString(), p), name);
+            assertEquals(203, p.structureSize, name);
+        }
     }
 
     @Test

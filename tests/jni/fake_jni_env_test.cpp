@@ -1,0 +1,404 @@
+// The Java bridge's failure paths, reached through a JNIEnv made by the test:
+// its functions serve arrays, strings and fields from the test's own objects
+// and fail on demand where a JVM can fail (no elements, no chars, no new
+// string or array, no such field). Each failure must give its result code,
+// release what was taken and write nothing it should not.
+#include <gtest/gtest.h>
+
+#include <jni.h>
+
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/fault_injection.hpp"
+#include "dev_kiveu_KivEndUser.h"
+#include "jni/java_path.hpp"
+#include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
+
+namespace {
+
+// The test's stand-ins for Java objects: their addresses are the references.
+struct FakeObject {
+    std::vector<jchar> chars;
+    std::vector<jlong> longs;
+    std::vector<jint> ints;
+    std::string text;
+    std::map<std::string, jlong> numbers;          // primitive fields as set
+    std::map<std::string, FakeObject*> references;  // object fields as set
+};
+
+struct FakeJvm {
+    bool failCharElements = false;
+    bool failLongElements = false;
+    bool failStringChars = false;
+    bool failNewString = false;
+    bool failNewIntArray = false;
+    bool failObjectClass = false;
+    std::string missingField;
+    int elementsTaken = 0;     // array elements and string chars not yet released
+    std::vector<std::unique_ptr<FakeObject>> made;  // strings and arrays the bridge created
+    std::vector<std::string> fieldNames;            // a field's ID is its index + 1
+};
+
+FakeJvm* jvm = nullptr;
+
+FakeObject* object(jobject reference) {
+    return reinterpret_cast<FakeObject*>(reference);
+}
+
+jobject reference(FakeObject* fake) {
+    return reinterpret_cast<jobject>(fake);
+}
+
+jsize JNICALL getArrayLength(JNIEnv*, jarray array) {
+    const FakeObject* fake = object(array);
+    return static_cast<jsize>(!fake->chars.empty() ? fake->chars.size() : fake->longs.size());
+}
+
+jchar* JNICALL getCharArrayElements(JNIEnv*, jcharArray array, jboolean* isCopy) {
+    if (jvm->failCharElements) {
+        return nullptr;
+    }
+    if (isCopy != nullptr) {
+        *isCopy = JNI_TRUE;
+    }
+    ++jvm->elementsTaken;
+    auto* copy = new jchar[object(array)->chars.size() + 1];
+    std::copy(object(array)->chars.begin(), object(array)->chars.end(), copy);
+    return copy;
+}
+
+void JNICALL releaseCharArrayElements(JNIEnv*, jcharArray array, jchar* elements, jint mode) {
+    if (mode == 0) {
+        std::copy(elements, elements + object(array)->chars.size(), object(array)->chars.begin());
+    }
+    --jvm->elementsTaken;
+    delete[] elements;
+}
+
+jlong* JNICALL getLongArrayElements(JNIEnv*, jlongArray array, jboolean* isCopy) {
+    if (jvm->failLongElements) {
+        return nullptr;
+    }
+    if (isCopy != nullptr) {
+        *isCopy = JNI_TRUE;
+    }
+    ++jvm->elementsTaken;
+    auto* copy = new jlong[object(array)->longs.size()];
+    std::copy(object(array)->longs.begin(), object(array)->longs.end(), copy);
+    return copy;
+}
+
+void JNICALL releaseLongArrayElements(JNIEnv*, jlongArray array, jlong* elements, jint mode) {
+    if (mode == 0) {
+        std::copy(elements, elements + object(array)->longs.size(), object(array)->longs.begin());
+    }
+    --jvm->elementsTaken;
+    delete[] elements;
+}
+
+// A string's text is held as UTF-8 and served as UTF-16 units; `units`, when
+// set, is served as it is (to give the bridge what UTF-8 cannot hold).
+jsize JNICALL getStringLength(JNIEnv*, jstring string) {
+    return static_cast<jsize>(object(string)->chars.size());
+}
+
+const jchar* JNICALL getStringChars(JNIEnv*, jstring string, jboolean* isCopy) {
+    if (jvm->failStringChars) {
+        return nullptr;
+    }
+    if (isCopy != nullptr) {
+        *isCopy = JNI_TRUE;
+    }
+    ++jvm->elementsTaken;
+    auto* copy = new jchar[object(string)->chars.size() + 1];
+    std::copy(object(string)->chars.begin(), object(string)->chars.end(), copy);
+    return copy;
+}
+
+void JNICALL releaseStringChars(JNIEnv*, jstring, const jchar* chars) {
+    --jvm->elementsTaken;
+    delete[] chars;
+}
+
+FakeObject theClass;
+
+jclass JNICALL getObjectClass(JNIEnv*, jobject) {
+    return jvm->failObjectClass ? nullptr : reinterpret_cast<jclass>(&theClass);
+}
+
+jfieldID JNICALL getFieldId(JNIEnv*, jclass, const char* name, const char*) {
+    if (name == jvm->missingField) {
+        return nullptr;
+    }
+    jvm->fieldNames.emplace_back(name);
+    return reinterpret_cast<jfieldID>(jvm->fieldNames.size());
+}
+
+const std::string& fieldName(jfieldID field) {
+    return jvm->fieldNames.at(reinterpret_cast<std::size_t>(field) - 1);
+}
+
+void JNICALL setShortField(JNIEnv*, jobject target, jfieldID field, jshort value) {
+    object(target)->numbers[fieldName(field)] = value;
+}
+void JNICALL setIntField(JNIEnv*, jobject target, jfieldID field, jint value) {
+    object(target)->numbers[fieldName(field)] = value;
+}
+void JNICALL setLongField(JNIEnv*, jobject target, jfieldID field, jlong value) {
+    object(target)->numbers[fieldName(field)] = value;
+}
+void JNICALL setObjectField(JNIEnv*, jobject target, jfieldID field, jobject value) {
+    object(target)->references[fieldName(field)] = object(value);
+}
+
+jstring JNICALL newStringUtf(JNIEnv*, const char* text) {
+    if (jvm->failNewString) {
+        return nullptr;
+    }
+    jvm->made.push_back(std::make_unique<FakeObject>());
+    jvm->made.back()->text = text;
+    return reinterpret_cast<jstring>(jvm->made.back().get());
+}
+
+jintArray JNICALL newIntArray(JNIEnv*, jsize length) {
+    if (jvm->failNewIntArray) {
+        return nullptr;
+    }
+    jvm->made.push_back(std::make_unique<FakeObject>());
+    jvm->made.back()->ints.resize(static_cast<std::size_t>(length));
+    return reinterpret_cast<jintArray>(jvm->made.back().get());
+}
+
+void JNICALL setIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, const jint* values) {
+    std::copy(values, values + length, object(array)->ints.begin() + start);
+}
+
+class FakeJniEnv : public ::testing::Test {
+protected:
+    FakeJniEnv() {
+        jvm = &state;
+        table.GetArrayLength = getArrayLength;
+        table.GetCharArrayElements = getCharArrayElements;
+        table.ReleaseCharArrayElements = releaseCharArrayElements;
+        table.GetLongArrayElements = getLongArrayElements;
+        table.ReleaseLongArrayElements = releaseLongArrayElements;
+        table.GetStringLength = getStringLength;
+        table.GetStringChars = getStringChars;
+        table.ReleaseStringChars = releaseStringChars;
+        table.GetObjectClass = getObjectClass;
+        table.GetFieldID = getFieldId;
+        table.SetShortField = setShortField;
+        table.SetIntField = setIntField;
+        table.SetLongField = setLongField;
+        table.SetObjectField = setObjectField;
+        table.NewStringUTF = newStringUtf;
+        table.NewIntArray = newIntArray;
+        table.SetIntArrayRegion = setIntArrayRegion;
+        env.functions = &table;
+    }
+    ~FakeJniEnv() override {
+        EXPECT_EQ(state.elementsTaken, 0) << "elements or chars taken and not released";
+        jvm = nullptr;
+    }
+
+    FakeJvm state;
+    JNINativeInterface_ table{};
+    JNIEnv env{};
+};
+
+// A Java string of ASCII text (a path made by the test).
+FakeObject javaString(const std::string& text) {
+    FakeObject string;
+    for (const char c : text) {
+        string.chars.push_back(static_cast<jchar>(static_cast<unsigned char>(c)));
+    }
+    return string;
+}
+
+FakeObject digits(const char* text) {
+    FakeObject array;
+    for (const char* c = text; *c != '\0'; ++c) {
+        array.chars.push_back(static_cast<jchar>(*c));
+    }
+    return array;
+}
+
+TEST_F(FakeJniEnv, DigitsWithoutElementsAreNoMemoryAndLeftAsTheyWere) {
+    FakeObject array = digits("123456");
+    state.failCharElements = true;
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&array)),
+              KIV_ERR_NO_MEMORY);
+    EXPECT_EQ(array.chars, digits("123456").chars);
+}
+
+// Each char that is not '0'-'9' as a whole 16-bit value is refused, below
+// '0', above '9' and with a digit in its low byte alike; the array keeps it.
+TEST_F(FakeJniEnv, CharsThatAreNotDigitsAreRefused) {
+    for (const jchar odd : {jchar{'/'}, jchar{':'}, jchar{0x0131}, jchar{0xFF10}}) {
+        FakeObject array = digits("123456");
+        array.chars[2] = odd;
+        const std::vector<jchar> before = array.chars;
+        EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&array)),
+                  KIV_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(array.chars, before);
+    }
+    FakeObject array = digits("123456");
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&array)), KIV_OK);
+    EXPECT_NE(array.chars, digits("123456").chars);
+}
+
+// An empty array has nothing to copy: 0 whatever the allocator does.
+TEST_F(FakeJniEnv, EmptyDigitsNeedNoMemory) {
+    FakeObject empty;
+    kiv::fault_injection::failNthAllocation(1);
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&empty)), KIV_OK);
+    EXPECT_EQ(kiv::fault_injection::allocationsSinceArmed(), 0U);
+    kiv::fault_injection::failNthAllocation(0);
+}
+
+// A long whose low 32 bits are zero is no handle, whatever its high half.
+TEST_F(FakeJniEnv, HandleWithZeroLow32BitsIsRefused) {
+    for (const jlong handle : {jlong{0}, jlong{0x100000000LL}, static_cast<jlong>(0xFFFFFFFF00000000ULL)}) {
+        EXPECT_EQ(Java_dev_kiveu_KivEndUser_exit(&env, nullptr, handle), KIV_ERR_BAD_ARGUMENT);
+    }
+}
+
+TEST_F(FakeJniEnv, InitWithoutElementsFreesTheHandleAndIsNoMemory) {
+    FakeObject handles;
+    handles.longs = {0};
+    state.failLongElements = true;
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_init(&env, nullptr, 0, reinterpret_cast<jlongArray>(&handles)),
+              KIV_ERR_NO_MEMORY);
+    EXPECT_EQ(handles.longs[0], 0);
+    state.failLongElements = false;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_init(&env, nullptr, 0, reinterpret_cast<jlongArray>(&handles)), KIV_OK);
+    EXPECT_NE(handles.longs[0], 0);
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_exit(&env, nullptr, handles.longs[0]), KIV_OK);
+}
+
+// After every failed lookup the fields hold the record's defaults: a path
+// the JVM cannot supply, a null path, a name that no file can have.
+TEST_F(FakeJniEnv, FailedLookupsAssignTheDefaults) {
+    const kiv::test::TempFile file(
+        kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
+    FakeObject path = javaString(file.string());
+    FakeObject withNul = javaString(file.string());
+    withNul.chars.insert(withNul.chars.end() - 4, jchar{0});
+    FakeObject loneSurrogate = javaString(file.string());
+    loneSurrogate.chars.push_back(jchar{0xD83D});
+    struct Case {
+        const char* name;
+        FakeObject* path;
+        bool failChars;
+        jint expected;
+    };
+    const Case cases[] = {
+        {"NoChars", &path, true, KIV_ERR_NO_MEMORY},
+        {"NullPath", nullptr, false, KIV_ERR_OPEN},
+        {"NulInTheName", &withNul, false, KIV_ERR_OPEN},
+#if !defined(_WIN32)
+        {"LoneSurrogate", &loneSurrogate, false, KIV_ERR_OPEN},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.failStringChars = c.failChars;
+        FakeObject info;
+        EXPECT_EQ(Java_dev_kiveu_KivEndUser_getKivProductInfo(&env, nullptr, 7, reinterpret_cast<jstring>(c.path),
+                                                              reference(&info)),
+                  c.expected);
+        ASSERT_EQ(info.numbers.size(), 21U);
+        EXPECT_EQ(info.numbers.at("structureSize"), 92);
+        EXPECT_EQ(info.numbers.at("seatNumber"), -16);
+        EXPECT_EQ(info.numbers.at("productPlatformsBitmap"), 0);
+    }
+}
+
+TEST_F(FakeJniEnv, FoundRecordReachesEveryField) {
+    const kiv::test::TempFile file(
+        kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
+    FakeObject path = javaString(file.string());
+    FakeObject info;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_getKivProductInfo(&env, nullptr, 7, reinterpret_cast<jstring>(&path),
+                                                          reference(&info)),
+              KIV_OK);
+    EXPECT_EQ(info.numbers.size(), 21U);
+    EXPECT_EQ(info.numbers.at("seatNumber"), kiv::test::distinctProductInfo(7).seatNumber);
+}
+
+// A field the class lacks stops the writer there with 18; so does a class
+// the JVM cannot name. The version's strings and arrays need new objects; a
+// JVM out of memory for them gives 17.
+TEST_F(FakeJniEnv, VersionFieldsThatCannotBeWrittenGiveTheirCode) {
+    struct Case {
+        const char* name;
+        void (*arrange)(FakeJvm&);
+        jint expected;
+    };
+    const Case cases[] = {
+        {"NoNewString", [](FakeJvm& s) { s.failNewString = true; }, KIV_ERR_NO_MEMORY},
+        {"NoNewIntArray", [](FakeJvm& s) { s.failNewIntArray = true; }, KIV_ERR_NO_MEMORY},
+        {"NoClass", [](FakeJvm& s) { s.failObjectClass = true; }, KIV_ERR_BAD_ARGUMENT},
+        {"NoSuchField", [](FakeJvm& s) { s.missingField = "internalName"; }, KIV_ERR_BAD_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = FakeJvm{};
+        c.arrange(state);
+        FakeObject info;
+        EXPECT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&info)), c.expected);
+        EXPECT_EQ(info.references.count("internalName"), 0U);
+        EXPECT_EQ(info.numbers.count("fileBuildType"), 0U);
+    }
+    state = FakeJvm{};
+    FakeObject info;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&info)), KIV_OK);
+    EXPECT_EQ(info.references.at("productName")->text, "KIV");
+    EXPECT_EQ(info.references.at("fileVersion")->ints, (std::vector<jint>{1, 6, 0, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// UTF-16 names to the UTF-8 the file system is given.
+TEST(JavaPath, Utf16BecomesStandardUtf8) {
+    struct Case {
+        std::u16string units;
+        const char* utf8;  // null: refused
+    };
+    const Case cases[] = {
+        {u"/tmp/a.sif", "/tmp/a.sif"},
+        {u"Jos\u00e9", "Jos\xc3\xa9"},
+        {u"\u041f\u0440\u0438", "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
+        {u"\U0001F600", "\xf0\x9f\x98\x80"},  // a supplementary character, not two 3-byte halves
+        {u"", ""},
+        {std::u16string(u"a\0b", 3), nullptr},
+        {u"\xd83d", nullptr},                      // a high surrogate at the end
+        {std::u16string{u'\xd83d', u'a'}, nullptr},  // a high surrogate before a non-surrogate
+        {std::u16string{u'\xde00'}, nullptr},       // a low surrogate alone
+    };
+    for (const Case& c : cases) {
+        std::vector<char> out(kiv::jni::utf8PathCapacity(c.units.size()), 'x');
+        const bool converted = kiv::jni::toUtf8Path(c.units.data(), c.units.size(), out.data());
+        EXPECT_EQ(converted, c.utf8 != nullptr);
+        if (converted && c.utf8 != nullptr) {
+            EXPECT_STREQ(out.data(), c.utf8);
+        }
+    }
+    std::u16string wide(u"a\0b", 3);
+    std::vector<char16_t> out(4);
+    EXPECT_FALSE(kiv::jni::toWidePath(wide.data(), wide.size(), out.data()));
+    EXPECT_TRUE(kiv::jni::toWidePath(u"Jos\u00e9", 4, out.data()));
+    EXPECT_EQ(std::u16string(out.data()), u"Jos\u00e9");
+}
+
+}  // namespace
