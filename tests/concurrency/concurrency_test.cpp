@@ -57,6 +57,7 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
 
     std::atomic<int> readersLeft{kThreads};
     std::atomic<int> replacements{0};
+    std::atomic<bool> writerWaiting{false};
     std::thread replacer([&] {
         for (unsigned round = 0; readersLeft.load() > 0; ++round) {
             const std::filesystem::path staging = dir / ("staging-" + std::to_string(round));
@@ -66,9 +67,18 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
                 out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             }
             std::error_code error;
-            // Where the system refuses to replace a file that is open (Windows),
-            // the round is skipped; readers still see one whole version.
-            std::filesystem::rename(staging, target, error);
+            // Where the system refuses to replace a file that is open
+            // (Windows), the readers are asked to pause until the rename
+            // lands; they still see one whole version before and after.
+            for (;;) {
+                std::filesystem::rename(staging, target, error);
+                if (!error || readersLeft.load() == 0) {
+                    break;
+                }
+                writerWaiting = true;
+                std::this_thread::yield();
+            }
+            writerWaiting = false;
             if (error) {
                 std::filesystem::remove(staging, error);
             } else {
@@ -90,13 +100,13 @@ TEST(Concurrency, FileLookupsWhileTheFileIsReplacedByRename) {
     std::atomic<int> openFailures{0};
     std::atomic<int> lookups{0};
     // Each reader makes 200 lookups, and goes on until the file has been
-    // replaced twice (within a time limit): lookups can outrun the writer,
-    // and where an open file cannot be replaced (Windows) the writer needs
-    // the moments between them.
+    // replaced twice (within a time limit): lookups can outrun the writer.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     onManyThreads([&](int) {
         for (int i = 0; i < 200 || (replacements.load() < 2 && std::chrono::steady_clock::now() < deadline); ++i) {
-            std::this_thread::yield();
+            while (writerWaiting.load() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
             InstallerProductInfo info{};
             const KivResult result = kivInst_getKivProductInfo(77, target.string().c_str(), &info);
             if (result == KIV_OK) {
