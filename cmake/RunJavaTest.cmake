@@ -1,6 +1,6 @@
 # Runs Java tests with the JNI checks on; any JNI warning fails the run.
 #   cmake -DJAVA=... -DJUNIT_JAR=... -DTEST_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
-#   cmake -DJAVA=... -DMAIN_CLASS=... [-DARGUMENTS="A B"] -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
+#   cmake -DJAVA=... -DMAIN_CLASS=... [-DARGUMENTS="A B"] -DCLASS_PATH=... [-DLIBRARY=...] -P RunJavaTest.cmake
 if(DEFINED MAIN_CLASS)
     separate_arguments(arguments UNIX_COMMAND "${ARGUMENTS}")
     set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}" ${arguments})
@@ -8,8 +8,13 @@ else()
     set(launch -jar "${JUNIT_JAR}" --class-path "${CLASS_PATH}" --select-class ${TEST_CLASS}
                --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests)
 endif()
+# No LIBRARY: the class finds the library on its own.
+set(library_property "")
+if(LIBRARY)
+    set(library_property "-Dkiveu.library=${LIBRARY}")
+endif()
 execute_process(
-    COMMAND "${JAVA}" -Xcheck:jni "-Dkiveu.library=${LIBRARY}" ${launch}
+    COMMAND "${JAVA}" -Xcheck:jni ${library_property} ${launch}
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)

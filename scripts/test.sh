@@ -20,6 +20,7 @@ suite() {
 suite ci      # 64-bit: C++, C and Java suites on the machine's JVM
 suite m32     # 32-bit (-m32): the same suites, the Java ones on the 32-bit JVM
 suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks, native suites under wine
+suite all-platform  # kiveu-<version>-all.jar from the three builds above, used alone on both JVMs
 suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
 suite tsan    # clang: the concurrency tests under TSan
 

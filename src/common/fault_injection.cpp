@@ -8,7 +8,8 @@ namespace {
 
 std::atomic<std::uint64_t> failingAllocation{0};
 std::atomic<std::uint64_t> allocationCount{0};
-std::atomic<std::uint32_t> interruptedCalls{0};
+std::atomic<std::uint32_t> interruptedOpens{0};
+std::atomic<std::uint32_t> interruptedReads{0};
 std::atomic<std::int32_t> readLimit{0};
 std::atomic<std::int64_t> bytesBeforeReadsEnd{-1};
 std::atomic<std::int32_t> readOutcomeAtEnd{0};
@@ -19,7 +20,7 @@ std::atomic<std::int32_t> chunk{0};
 
 void reset() noexcept {
     failNthAllocation(0);
-    interruptCalls(0);
+    interruptCalls(0, 0);
     limitReadsTo(0);
     endReadsAfter(-1, 0);
     setBetweenStatusAndOpen(nullptr);
@@ -43,15 +44,28 @@ bool failsNow() noexcept {
     return number == failingAllocation.load(std::memory_order_relaxed);
 }
 
-void interruptCalls(std::uint32_t count) noexcept {
-    interruptedCalls.store(count, std::memory_order_relaxed);
+void interruptCalls(std::uint32_t opens, std::uint32_t reads) noexcept {
+    interruptedOpens.store(opens, std::memory_order_relaxed);
+    interruptedReads.store(reads, std::memory_order_relaxed);
 }
 
-bool callInterruptedNow() noexcept {
-    std::uint32_t left = interruptedCalls.load(std::memory_order_relaxed);
-    while (left > 0 && !interruptedCalls.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+namespace {
+
+bool takeOne(std::atomic<std::uint32_t>& left) noexcept {
+    std::uint32_t now = left.load(std::memory_order_relaxed);
+    while (now > 0 && !left.compare_exchange_weak(now, now - 1, std::memory_order_relaxed)) {
     }
-    return left > 0;
+    return now > 0;
+}
+
+}  // namespace
+
+bool openInterruptedNow() noexcept {
+    return takeOne(interruptedOpens);
+}
+
+bool readInterruptedNow() noexcept {
+    return takeOne(interruptedReads);
 }
 
 void limitReadsTo(std::int32_t bytes) noexcept {

@@ -21,10 +21,11 @@ std::uint64_t allocationsSinceArmed() noexcept;
 // Asked by allocateBlock: whether this allocation is the one to fail.
 bool failsNow() noexcept;
 
-// The next `count` opens and reads are interrupted (EINTR) before they do
-// anything.
-void interruptCalls(std::uint32_t count) noexcept;
-bool callInterruptedNow() noexcept;
+// The next `opens` opens and `reads` reads are interrupted (EINTR) before
+// they do anything.
+void interruptCalls(std::uint32_t opens, std::uint32_t reads) noexcept;
+bool openInterruptedNow() noexcept;
+bool readInterruptedNow() noexcept;
 
 // Every read returns at most `bytes` (0: no limit), as network and FUSE file
 // systems may. The platform's read asks shapeRead before it reads and tells

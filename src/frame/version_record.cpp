@@ -1,4 +1,5 @@
 // GetKivVersion: the fixed description of this build.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -11,7 +12,7 @@ namespace {
 template <std::size_t N>
 void writeText(char (&field)[N], std::string_view text) noexcept {
     static_assert(N > 0);
-    const std::size_t length = text.size() < N ? text.size() : N;
+    const std::size_t length = std::min(text.size(), N);
     std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, N - length);
 }

@@ -163,7 +163,7 @@ public:
         if (id == nullptr) {
             return;
         }
-        switch (field.kind) {
+        switch (field.kind) {  // GCOVR_EXCL_BR_LINE: every kind has its case
             case sif::FieldKind::Int16: env_->SetShortField(object_, id, sif::loadLittle<std::int16_t>(member)); break;
             case sif::FieldKind::Int32: env_->SetIntField(object_, id, sif::loadLittle<std::int32_t>(member)); break;
             case sif::FieldKind::Bitmap:

@@ -16,7 +16,7 @@ namespace {
 // open(2) and read(2), with the test build's faults in front of them.
 int systemOpen(const char* path) noexcept {
 #if defined(KIV_FAULT_INJECTION)
-    if (fault_injection::callInterruptedNow()) {
+    if (fault_injection::openInterruptedNow()) {
         errno = EINTR;
         return -1;
     }
@@ -26,7 +26,7 @@ int systemOpen(const char* path) noexcept {
 
 ssize_t systemRead(int descriptor, std::uint8_t* into, std::int32_t count) noexcept {
 #if defined(KIV_FAULT_INJECTION)
-    if (fault_injection::callInterruptedNow()) {
+    if (fault_injection::readInterruptedNow()) {
         errno = EINTR;
         return -1;
     }

@@ -49,7 +49,7 @@ struct Source {
     bool memory = false;
     std::int32_t chunk = 0;          // bytes per read of the file lookup; 0: the library's own
     std::int32_t readLimit = 0;      // the most a system read returns; 0: no limit
-    std::uint32_t interrupted = 0;   // system calls interrupted at the start of each lookup
+    std::uint32_t interrupted = 0;   // opens and reads interrupted at the start of each lookup
 };
 
 void PrintTo(const Source& source, std::ostream* out) {
@@ -65,7 +65,7 @@ KivResult lookUp(const Source& source, std::int32_t key, const std::vector<std::
 #if defined(KIV_FAULT_INJECTION)
     kiv::fault_injection::setReadChunk(source.chunk);
     kiv::fault_injection::limitReadsTo(source.readLimit);
-    kiv::fault_injection::interruptCalls(source.interrupted);
+    kiv::fault_injection::interruptCalls(source.interrupted, source.interrupted);
     const KivResult result = kivInst_getKivProductInfo(key, file.string().c_str(), &info);
     kiv::fault_injection::reset();
     return result;

@@ -297,23 +297,27 @@ TEST_F(FakeJniEnv, FailedLookupsAssignTheDefaults) {
         const char* name;
         FakeObject* path;
         bool failChars;
+        bool failAllocation;  // the bridge's copy of the name
         jint expected;
     };
     const Case cases[] = {
-        {"NoChars", &path, true, KIV_ERR_NO_MEMORY},
-        {"NullPath", nullptr, false, KIV_ERR_OPEN},
-        {"NulInTheName", &withNul, false, KIV_ERR_OPEN},
+        {"NoChars", &path, true, false, KIV_ERR_NO_MEMORY},
+        {"NoMemoryForTheName", &path, false, true, KIV_ERR_NO_MEMORY},
+        {"NullPath", nullptr, false, false, KIV_ERR_OPEN},
+        {"NulInTheName", &withNul, false, false, KIV_ERR_OPEN},
 #if !defined(_WIN32)
-        {"LoneSurrogate", &loneSurrogate, false, KIV_ERR_OPEN},
+        {"LoneSurrogate", &loneSurrogate, false, false, KIV_ERR_OPEN},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.failStringChars = c.failChars;
+        kiv::fault_injection::failNthAllocation(c.failAllocation ? 1 : 0);
         FakeObject info;
         EXPECT_EQ(Java_dev_kiveu_KivEndUser_getKivProductInfo(&env, nullptr, 7, reinterpret_cast<jstring>(c.path),
                                                               reference(&info)),
                   c.expected);
+        kiv::fault_injection::failNthAllocation(0);
         ASSERT_EQ(info.numbers.size(), 21U);
         EXPECT_EQ(info.numbers.at("structureSize"), 92);
         EXPECT_EQ(info.numbers.at("seatNumber"), -16);
@@ -380,6 +384,7 @@ TEST(JavaPath, Utf16BecomesStandardUtf8) {
         {u"\u041f\u0440\u0438", "\xd0\x9f\xd1\x80\xd0\xb8"},
         {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
         {u"\U0001F600", "\xf0\x9f\x98\x80"},  // a supplementary character, not two 3-byte halves
+        {u"\uff10\ufffd", "\xef\xbc\x90\xef\xbf\xbd"},  // above the surrogates
         {u"", ""},
         {std::u16string(u"a\0b", 3), nullptr},
         {u"\xd83d", nullptr},                      // a high surrogate at the end

@@ -117,7 +117,7 @@ template <class Source>
         return detail::stop(KIV_ERR_BUFFER, StopReason::HeaderCutShort, length < 0 ? 0 : length, -1);
     }
     const std::uint8_t* image = source.bytesAt(0, kHeaderSize);
-    if (image == nullptr) {
+    if (image == nullptr) {  // GCOVR_EXCL_BR_LINE: never for an image in memory; the file case is tested
         return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, 0, -1);
     }
     if (std::memcmp(image, kMagic.data(), kMagic.size()) != 0) {

@@ -5,9 +5,19 @@ package dev.kiveu;
  * database, the library's version record and the digit cipher.
  *
  * <p>Every method returns the library's result code: 0 on success, otherwise
- * one of the codes below. The library is loaded once, when this class is
- * first used: from the file named by the system property {@code kiveu.library}
- * when it is set, otherwise as {@code kiveu} from {@code java.library.path}.
+ * one of the codes below. The native library is loaded once, when this class
+ * is first used, from the first of these that applies:
+ * <ol>
+ *   <li>nothing, when the system property {@code kiveu.preloaded} is
+ *       {@code true} (a host that loaded the library itself);
+ *   <li>the file named by the system property {@code kiveu.library}, when it
+ *       is set (nothing else is tried then);
+ *   <li>{@code kiveu} from {@code java.library.path};
+ *   <li>the jar's own copy for this {@code os.name} and {@code os.arch}
+ *       ({@code dev/kiveu/native/linux-x86_64}, {@code linux-x86},
+ *       {@code windows-x86}), copied to a private temporary folder first.
+ * </ol>
+ * A library of another version than the jar's is refused.
  */
 public final class KivEndUser {
     public static final int KIV_OK = 0;
@@ -23,35 +33,16 @@ public final class KivEndUser {
     /** The system property that names the library file to load. */
     public static final String LIBRARY_PROPERTY = "kiveu.library";
 
+    /** The system property a host sets to {@code true} when it has loaded the library itself. */
+    public static final String PRELOADED_PROPERTY = "kiveu.preloaded";
+
     private static final String LIBRARY_NAME = "kiveu";
 
     static {
-        loadLibrary();
+        NativeLoader.load();
     }
 
     private KivEndUser() {}
-
-    private static void loadLibrary() {
-        final String file = System.getProperty(LIBRARY_PROPERTY);
-        try {
-            if (file != null && !file.isEmpty()) {
-                System.load(file);
-            } else {
-                System.loadLibrary(LIBRARY_NAME);
-            }
-        } catch (UnsatisfiedLinkError cause) {
-            final UnsatisfiedLinkError error = new UnsatisfiedLinkError(
-                    "cannot load the " + LIBRARY_NAME + " library ("
-                            + System.mapLibraryName(LIBRARY_NAME) + "): "
-                            + LIBRARY_PROPERTY + "=" + file
-                            + ", java.library.path=" + System.getProperty("java.library.path")
-                            + ", os.name=" + System.getProperty("os.name")
-                            + ", os.arch=" + System.getProperty("os.arch")
-                            + ": " + cause.getMessage());
-            error.initCause(cause);
-            throw error;
-        }
-    }
 
     /**
      * Creates a handle and stores it in {@code handle[0]}.
