@@ -14,8 +14,8 @@ cmake --build --preset release
 # does not fall on one benchmark alone.
 build/release/bench/kiveu_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true "$@"
 echo
-# The Java-shaped baselines are kept from being inlined, so that they cost
-# a real call as the native methods do.
-java -XX:CompileCommand=quiet -XX:CompileCommand=dontinline,dev/kiveu/BridgeBenchmark.encryptShape \
-    -XX:CompileCommand=dontinline,dev/kiveu/BridgeBenchmark.lookupShape -Dkiveu.library="$PWD/build/release/src/libkiveu.so" \
+# The bridge beside its floors: empty native methods, the C lookup from Java,
+# a lean doEncrypt (java/bench/).
+java -Dkiveu.library="$PWD/build/release/src/libkiveu.so" \
+    -Dkiveu.bench.natives="$PWD/build/release/java/libkiveu_bench_natives.so" \
     -cp build/release/java/kiveu.jar:build/release/java/kiveu-bench.jar dev.kiveu.BridgeBenchmark

@@ -115,16 +115,118 @@ constexpr const char* jniSignature(sif::FieldKind kind) noexcept {
 
 // Field assignment by name and signature; a missing field leaves the JVM's
 // NoSuchFieldError pending and stops the assignment.
+// A record class's field IDs, resolved once when the JVM loads the library
+// (JNI_OnLoad) and never changed after. Only an object of that very class
+// (or a subclass) uses them; any other, such as a class of the same name
+// from another loader or a stale one that lacks a field, is served by name.
+struct FieldName {
+    const char* name;
+    const char* signature;
+};
+
+template <std::size_t N>
+struct ResolvedFields {
+    jclass type = nullptr;  // a global reference, when every field was found
+    jfieldID ids[N] = {};
+
+    [[nodiscard]] const jfieldID* usableFor(JNIEnv* env, jobject object) const noexcept {
+        return type != nullptr && env->IsInstanceOf(object, type) == JNI_TRUE ? ids : nullptr;
+    }
+
+    void resolve(JNIEnv* env, const char* className, const FieldName (&fields)[N]) noexcept {
+        const jclass found = env->FindClass(className);
+        if (found == nullptr) {
+            env->ExceptionClear();
+            return;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            ids[i] = env->GetFieldID(found, fields[i].name, fields[i].signature);
+            if (ids[i] == nullptr) {
+                env->ExceptionClear();  // a stale class: its objects are served by name
+                env->DeleteLocalRef(found);
+                return;
+            }
+        }
+        type = static_cast<jclass>(env->NewGlobalRef(found));
+        env->DeleteLocalRef(found);
+    }
+};
+
+// KivVersionInfo's fields, in the order getVersion writes them.
+constexpr FieldName kVersionFields[] = {
+    {"productName", "Ljava/lang/String;"},     {"productVersion", "[I"},
+    {"productVersionString", "Ljava/lang/String;"}, {"originalFileName", "Ljava/lang/String;"},
+    {"internalName", "Ljava/lang/String;"},     {"fileVersion", "[I"},
+    {"fileBuildType", "I"},                     {"fileVersionString", "Ljava/lang/String;"},
+    {"locale", "Ljava/lang/String;"},           {"companyName", "Ljava/lang/String;"},
+    {"description", "Ljava/lang/String;"},      {"copyright", "Ljava/lang/String;"},
+};
+
+constexpr std::size_t kVersionFieldCount = sizeof kVersionFields / sizeof kVersionFields[0];
+constexpr std::size_t kProductFieldCount = sif::kProductFields.size();
+
+ResolvedFields<kProductFieldCount> productFields;
+ResolvedFields<kVersionFieldCount> versionFields;
+
+// The version record's texts never change: Java strings of them are made
+// once, with the field IDs, and handed to every getVersion (Java strings
+// are immutable, so sharing them is safe). Indexed like kVersionFields;
+// null where the field is not a string or the string could not be made.
+jstring versionStrings[kVersionFieldCount] = {};
+
+const char* versionText(const KivVersion& version, std::size_t field) noexcept {
+    switch (field) {
+        case 0: return version.productName;
+        case 2: return version.productVersionString;
+        case 3: return version.originalFileName;
+        case 4: return version.internalName;
+        case 7: return version.fileVersionString;
+        case 8: return version.locale;
+        case 9: return version.companyName;
+        case 10: return version.description;
+        case 11: return version.copyright;
+        default: return nullptr;
+    }
+}
+
+void makeVersionStrings(JNIEnv* env) noexcept {
+    KivVersion version;
+    if (GetKivVersion(&version) != KIV_OK) {  // GCOVR_EXCL_BR_LINE: GetKivVersion of a record never fails
+        return;
+    }
+    for (std::size_t i = 0; i < kVersionFieldCount; ++i) {
+        if (const char* text = versionText(version, i)) {
+            const jstring local = env->NewStringUTF(text);
+            if (local == nullptr) {
+                env->ExceptionClear();
+                continue;  // made at each call instead
+            }
+            versionStrings[i] = static_cast<jstring>(env->NewGlobalRef(local));
+            env->DeleteLocalRef(local);
+        }
+    }
+}
+
+// The string made at load time for version field `i`, when the object is of
+// the class resolved then.
+jstring madeVersionString(const jfieldID* cached, std::size_t i) noexcept {
+    return cached != nullptr ? versionStrings[i] : nullptr;
+}
+
 class FieldWriter {
 public:
-    FieldWriter(JNIEnv* env, jobject object) noexcept : env_(env), object_(object), class_(env->GetObjectClass(object)) {}
+    // `cached`: the object's field IDs in the order they are written, or null
+    // to look each up by name.
+    FieldWriter(JNIEnv* env, jobject object, const jfieldID* cached) noexcept
+        : env_(env), object_(object), cached_(cached), class_(cached == nullptr ? env->GetObjectClass(object) : nullptr) {}
 
     [[nodiscard]] bool failed() const noexcept { return failed_; }
     [[nodiscard]] jint failure() const noexcept { return failure_; }
 
-    void setString(const char* name, const char* text) noexcept {
+    // `made`: the same text as a string made before, or null to make it now.
+    void setString(const char* name, const char* text, jstring made = nullptr) noexcept {
         if (const jfieldID field = find(name, "Ljava/lang/String;")) {
-            const jstring value = env_->NewStringUTF(text);
+            const jstring value = made != nullptr ? made : env_->NewStringUTF(text);
             if (value == nullptr) {
                 fail(KIV_ERR_NO_MEMORY);
                 return;
@@ -177,6 +279,9 @@ private:
         if (failed_) {
             return nullptr;
         }
+        if (cached_ != nullptr) {
+            return cached_[next_++];
+        }
         const jfieldID field = class_ == nullptr ? nullptr : env_->GetFieldID(class_, name, signature);
         if (field == nullptr) {
             fail(KIV_ERR_BAD_ARGUMENT);
@@ -191,6 +296,8 @@ private:
 
     JNIEnv* env_;
     jobject object_;
+    const jfieldID* cached_;
+    std::size_t next_ = 0;
     jclass class_;
     bool failed_ = false;
     jint failure_ = KIV_OK;
@@ -202,6 +309,24 @@ private:
 using kiv::jni::FieldWriter;
 
 extern "C" {
+
+// Resolves the record classes' field IDs once, through the class loader that
+// loads the library (KivEndUser's), and makes the version's strings.
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
+        return JNI_VERSION_1_6;
+    }
+    kiv::jni::FieldName productNames[kiv::jni::kProductFieldCount];
+    for (std::size_t i = 0; i < kiv::jni::kProductFieldCount; ++i) {
+        productNames[i] = {kiv::sif::kProductFields[i].name.data(),
+                           kiv::jni::jniSignature(kiv::sif::kProductFields[i].kind)};
+    }
+    kiv::jni::productFields.resolve(env, "dev/kiveu/KivProductInfo", productNames);
+    kiv::jni::versionFields.resolve(env, "dev/kiveu/KivVersionInfo", kiv::jni::kVersionFields);
+    kiv::jni::makeVersionStrings(env);
+    return JNI_VERSION_1_6;
+}
 
 JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_init(JNIEnv* env, jclass /*type*/, jint reserved,
                                                       jlongArray handleArray) {
@@ -246,19 +371,22 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getVersion(JNIEnv* env, jclass 
     }
     KivVersion version;
     const KivResult result = GetKivVersion(&version);
-    FieldWriter out(env, info);
-    out.setString("productName", version.productName);
-    out.setIntArray("productVersion", version.productVersion);
-    out.setString("productVersionString", version.productVersionString);
-    out.setString("originalFileName", version.originalFileName);
-    out.setString("internalName", version.internalName);
-    out.setIntArray("fileVersion", version.fileVersion);
-    out.setInt("fileBuildType", version.fileBuildType);
-    out.setString("fileVersionString", version.fileVersionString);
-    out.setString("locale", version.locale);
-    out.setString("companyName", version.companyName);
-    out.setString("description", version.description);
-    out.setString("copyright", version.copyright);
+    using kiv::jni::kVersionFields;
+    using kiv::jni::madeVersionString;
+    const jfieldID* cached = kiv::jni::versionFields.usableFor(env, info);
+    FieldWriter out(env, info, cached);
+    out.setString(kVersionFields[0].name, version.productName, madeVersionString(cached, 0));
+    out.setIntArray(kVersionFields[1].name, version.productVersion);
+    out.setString(kVersionFields[2].name, version.productVersionString, madeVersionString(cached, 2));
+    out.setString(kVersionFields[3].name, version.originalFileName, madeVersionString(cached, 3));
+    out.setString(kVersionFields[4].name, version.internalName, madeVersionString(cached, 4));
+    out.setIntArray(kVersionFields[5].name, version.fileVersion);
+    out.setInt(kVersionFields[6].name, version.fileBuildType);
+    out.setString(kVersionFields[7].name, version.fileVersionString, madeVersionString(cached, 7));
+    out.setString(kVersionFields[8].name, version.locale, madeVersionString(cached, 8));
+    out.setString(kVersionFields[9].name, version.companyName, madeVersionString(cached, 9));
+    out.setString(kVersionFields[10].name, version.description, madeVersionString(cached, 10));
+    out.setString(kVersionFields[11].name, version.copyright, madeVersionString(cached, 11));
     return out.failed() ? out.failure() : result;
 }
 
@@ -275,7 +403,7 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getKivProductInfo(JNIEnv* env, 
     kivInst_InstallerProductInfo_constructor(&record);
     const KivResult result =
         path == nullptr ? KIV_ERR_OPEN : kiv::jni::lookUpByJavaPath(env, installerScenarioKey, path, record);
-    FieldWriter out(env, info);
+    FieldWriter out(env, info, kiv::jni::productFields.usableFor(env, info));
     for (const kiv::sif::ProductField& field : kiv::sif::kProductFields) {
         out.setProductField(field, record);
     }

@@ -2,7 +2,7 @@
 # name missing, extra, or still decorated (a leading underscore added by the
 # compiler, or a stdcall @N suffix) fails. kiveu.dll's export table is read
 # with objdump, libkiveu.so's dynamic symbols with nm; without the Java
-# bridge (JNI=OFF) the Java_ names are not expected. The library's whole
+# bridge (JNI=OFF) the Java_ names and JNI_OnLoad are not expected. The library's whole
 # symbol table must also be free of the test build's allocation-failure hook.
 #
 #   cmake -DOBJDUMP=... -DNM=... -DDLL=kiveu.dll|libkiveu.so -DDEF=kiveu.def -DJNI=ON|OFF -P check_exports.cmake
@@ -27,7 +27,7 @@ foreach(line IN LISTS def_lines)
         set(in_exports TRUE)
     elseif(in_exports AND NOT line STREQUAL "")
         string(REGEX REPLACE "@[0-9]+$" "" name "${line}")
-        if(JNI OR NOT name MATCHES "^Java_")
+        if(JNI OR NOT name MATCHES "^(Java_|JNI_)")
             list(APPEND expected "${name}")
         endif()
     endif()

@@ -112,7 +112,7 @@ struct FieldRun {
     std::size_t size;
 };
 
-[[nodiscard]] consteval std::size_t fieldRunCount() noexcept {
+[[nodiscard]] constexpr std::size_t fieldRunCount() noexcept {
     std::size_t runs = 1;
     for (std::size_t i = 1; i < kProductFields.size(); ++i) {
         if (kProductFields[i].recordOffset != kProductFields[i - 1].recordOffset + kProductFields[i - 1].memberSize) {
@@ -136,7 +136,7 @@ inline constexpr std::array<FieldRun, fieldRunCount()> kFieldRuns = [] {
 }();
 
 // The record bytes after run `index` up to the next run: an alignment gap.
-[[nodiscard]] consteval std::size_t gapAfterRun(std::size_t index) noexcept {
+[[nodiscard]] constexpr std::size_t gapAfterRun(std::size_t index) noexcept {
     const std::size_t next = index + 1 < kFieldRuns.size() ? kFieldRuns[index + 1].recordOffset : sizeof(InstallerProductInfo);
     return next - (kFieldRuns[index].recordOffset + kFieldRuns[index].size);
 }

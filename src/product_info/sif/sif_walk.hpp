@@ -205,9 +205,10 @@ namespace detail {
 template <std::size_t I>
 void decodeRun(const std::uint8_t* entry, std::uint8_t* record) noexcept {
     constexpr FieldRun run = kFieldRuns[I];
+    constexpr std::size_t gap = gapAfterRun(I);
     std::memcpy(record + run.recordOffset, entry + run.storedOffset, run.size);
-    if constexpr (gapAfterRun(I) > 0) {
-        std::memset(record + run.recordOffset + run.size, 0, gapAfterRun(I));
+    if constexpr (gap > 0) {
+        std::memset(record + run.recordOffset + run.size, 0, gap);
     }
 }
 

@@ -8,26 +8,19 @@ import java.nio.file.Path;
 import java.util.Arrays;
 
 /**
- * The Java bridge's cost per call, measured from Java in a warmed-up loop: doEncrypt and
- * getKivProductInfo beside Java methods of the same shape that do no native work. Not a test.
+ * The Java bridge's cost per call, measured from Java in a warmed-up loop,
+ * beside its floors in the same JVM run: a native method of the same
+ * signature that does nothing (the cost of a JNI call), the C file lookup
+ * called from Java with a path made beforehand, and a lean doEncrypt that
+ * works on the array in place. Not a test.
  *
- * <p>Run: java -Dkiveu.library=PATH -cp kiveu.jar:kiveu-bench.jar dev.kiveu.BridgeBenchmark
+ * <p>Run: java -Dkiveu.library=PATH -Dkiveu.bench.natives=PATH -cp kiveu.jar:kiveu-bench.jar
+ * dev.kiveu.BridgeBenchmark
  */
 public final class BridgeBenchmark {
     private static volatile long sink;
 
     private BridgeBenchmark() {}
-
-    /** A Java method shaped like doEncrypt: same arguments, touches the array, no native work. */
-    static int encryptShape(long handle, char[] digits) {
-        return digits[0] + (int) handle;
-    }
-
-    /** A Java method shaped like getKivProductInfo: same arguments, writes one field. */
-    static int lookupShape(int key, String path, KivProductInfo info) {
-        info.structureSize = key;
-        return path.length();
-    }
 
     private interface Call {
         long run(int iterations);
@@ -62,67 +55,89 @@ public final class BridgeBenchmark {
         return file;
     }
 
+    private static void row(String what, double nanos, String floorName, double floor, String goal) {
+        System.out.printf("%-36s %10.1f  %-34s %10.1f %8.2f  %s%n", what, nanos, floorName, floor, nanos / floor, goal);
+    }
+
     public static void main(String[] args) throws IOException {
+        System.load(System.getProperty("kiveu.bench.natives"));
         long[] handles = new long[1];
         if (KivEndUser.init(0, handles) != KivEndUser.KIV_OK) {
             throw new IllegalStateException("init failed");
         }
-        long handle = handles[0];
-        char[] digits = "012345678901234567890123".toCharArray();
-        String path = sampleDatabase().toString();
-        KivProductInfo info = new KivProductInfo();
+        final long handle = handles[0];
+        final char[] digits = "012345678901234567890123".toCharArray();
+        final String path = sampleDatabase().toString();
+        final byte[] cPath = (path + "\0").getBytes(java.nio.charset.StandardCharsets.UTF_8);
+        final KivProductInfo info = new KivProductInfo();
+        final KivVersionInfo version = new KivVersionInfo();
 
-        double encrypt =
-                nanosPerCall(
-                        n -> {
-                            long total = 0;
-                            for (int i = 0; i < n; ++i) {
-                                // Encrypt then decrypt, so that the digits stay the same.
-                                total += KivEndUser.doEncrypt(handle, digits);
-                                total += KivEndUser.doDecrypt(handle, digits);
-                            }
-                            return total;
-                        },
-                        200_000)
-                        / 2;
-        double encryptJava =
-                nanosPerCall(
-                        n -> {
-                            long total = 0;
-                            for (int i = 0; i < n; ++i) {
-                                total += encryptShape(handle, digits);
-                                total += encryptShape(handle, digits);
-                            }
-                            return total;
-                        },
-                        200_000)
-                        / 2;
-        double lookup =
-                nanosPerCall(
-                        n -> {
-                            long total = 0;
-                            for (int i = 0; i < n; ++i) {
-                                total += KivEndUser.getKivProductInfo(1002, path, info);
-                            }
-                            return total;
-                        },
-                        20_000);
-        double lookupJava =
-                nanosPerCall(
-                        n -> {
-                            long total = 0;
-                            for (int i = 0; i < n; ++i) {
-                                total += lookupShape(1002, path, info);
-                            }
-                            return total;
-                        },
-                        20_000);
+        // Encrypt then decrypt, so that the digits stay the same: two calls an iteration.
+        double encrypt = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += KivEndUser.doEncrypt(handle, digits) + KivEndUser.doDecrypt(handle, digits);
+            }
+            return total;
+        }, 200_000) / 2;
+        double critical = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += BenchNatives.criticalEncrypt(handle, digits);
+                total += KivEndUser.doDecrypt(handle, digits);
+            }
+            return total;
+        }, 200_000) - encrypt;
+        double emptyEncrypt = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += BenchNatives.emptyEncrypt(handle, digits);
+            }
+            return total;
+        }, 200_000);
+        double lookup = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += KivEndUser.getKivProductInfo(1002, path, info);
+            }
+            return total;
+        }, 20_000);
+        double cLookup = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += BenchNatives.cLookup(1002, cPath);
+            }
+            return total;
+        }, 20_000);
+        double emptyLookup = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += BenchNatives.emptyLookup(1002, path, info);
+            }
+            return total;
+        }, 200_000);
+        double getVersion = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += KivEndUser.getVersion(version);
+            }
+            return total;
+        }, 50_000);
+        double emptyVersion = nanosPerCall(n -> {
+            long total = 0;
+            for (int i = 0; i < n; ++i) {
+                total += BenchNatives.emptyVersion(version);
+            }
+            return total;
+        }, 200_000);
         KivEndUser.exit(handle);
 
-        System.out.printf("%-44s %10s %12s %10s%n", "call from Java", "ns/call", "Java shape", "ratio");
-        System.out.printf("%-44s %10.1f %12.2f %10.0f%n", "doEncrypt (24 digits)", encrypt, encryptJava,
-                encrypt / encryptJava);
-        System.out.printf("%-44s %10.1f %12.2f %10.0f%n", "getKivProductInfo (one-entry file)", lookup,
-                lookupJava, lookup / lookupJava);
+        System.out.printf("%-36s %10s  %-34s %10s %8s  %s%n", "call from Java", "ns/call", "floor", "ns/call", "ratio",
+                "goal");
+        row("doEncrypt, 24 digits", encrypt, "lean in-place doEncrypt", critical, "<= 1.2");
+        row("doEncrypt, 24 digits", encrypt, "empty native method", emptyEncrypt, "");
+        row("getKivProductInfo, one-entry file", lookup, "C lookup from Java + empty native", cLookup + emptyLookup,
+                "<= 1.1");
+        row("getVersion", getVersion, "empty native method", emptyVersion, "<= 100");
     }
 }
