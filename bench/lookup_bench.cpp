@@ -269,33 +269,20 @@ bool readFully(int descriptor, std::uint8_t* into, std::size_t count) {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-void BM_BareRead(benchmark::State& state) {
+// The calls around reading the file through one buffer from the free store:
+// the whole file at once into a buffer of its size, or 256 KiB at a time
+// into one of 256 KiB (and the 376-byte window the library adds).
+void readThroughOneBuffer(benchmark::State& state, bool whole) {
     const Database& db = database(entriesOf(state), mixOf(state));
     const std::string path = db.file->string();
     for (auto _ : state) {
         const OpenedFile file = openChecked(path.c_str());
-        void* buffer = ::operator new(file.size, std::nothrow);
-        const bool read = readFully(file.descriptor, static_cast<std::uint8_t*>(buffer), file.size);
-        ::close(file.descriptor);
-        benchmark::DoNotOptimize(buffer);
-        ::operator delete(buffer);
-        if (!read) {
-            state.SkipWithError("short read");
-        }
-    }
-    setCounters(state, db.image.size());
-}
-
-void BM_ChunkedRead(benchmark::State& state) {
-    const Database& db = database(entriesOf(state), mixOf(state));
-    const std::string path = db.file->string();
-    for (auto _ : state) {
-        const OpenedFile file = openChecked(path.c_str());
-        const std::size_t capacity = std::min(file.size, kChunk + 376);
+        const std::size_t chunk = whole ? file.size : kChunk;
+        const std::size_t capacity = whole ? file.size : std::min(file.size, kChunk + 376);
         auto* buffer = static_cast<std::uint8_t*>(::operator new(capacity, std::nothrow));
         bool read = true;
         for (std::size_t left = file.size; read && left > 0;) {
-            const std::size_t part = std::min(left, kChunk);
+            const std::size_t part = std::min(left, chunk);
             read = readFully(file.descriptor, buffer, part);
             left -= part;
         }
@@ -307,6 +294,14 @@ void BM_ChunkedRead(benchmark::State& state) {
         }
     }
     setCounters(state, db.image.size());
+}
+
+void BM_BareRead(benchmark::State& state) {
+    readThroughOneBuffer(state, true);
+}
+
+void BM_ChunkedRead(benchmark::State& state) {
+    readThroughOneBuffer(state, false);
 }
 
 void BM_MmapWalk(benchmark::State& state) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -316,10 +318,108 @@ TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
     const ToolRun decrypted = kivtool({"decrypt", "7215904420"});
     EXPECT_EQ(decrypted.out, "0123456789\n");
 
-    for (const char* refused : {"12a4", "1234567890123456789012345", "-12"}) {
-        const ToolRun run = kivtool({"encrypt", "--", refused});
-        EXPECT_EQ(run.status, kivtool::kExitFailed) << refused;
-        EXPECT_EQ(run.err, "KIV_ERR_BAD_ARGUMENT (18): DIGITS must be 0 to 24 decimal digits\n") << refused;
+    // Refused before the library is asked, as a usage error that names the
+    // argument and says what is wrong: the first non-digit, or the length.
+    struct Refused {
+        const char* digits;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"12a4", "DIGITS: must be decimal digits: character 3 is not a digit\n"},
+        {"-12", "DIGITS: must be decimal digits: character 1 is not a digit\n"},
+        {"1234567890123456789012345", "DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+    };
+    for (const Refused& c : refused) {
+        const ToolRun run = kivtool({"encrypt", "--", c.digits});
+        EXPECT_EQ(run.status, kivtool::kExitUsage) << c.digits;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.says) << c.digits;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(kivtool({"encrypt", "123456789012345678901234"}).status, kivtool::kExitOk);
+    EXPECT_EQ(kivtool({"encrypt", ""}).out, "\n");
+}
+
+// A key is decimal whatever it looks like: "010" is ten, never eight; hex,
+// octal, exponents and spaces are refused, not read as another number.
+TEST(KivtoolLookup, KeysAreDecimalAndNothingElse) {
+    SifImageBuilder image;
+    for (const std::int32_t key : {8, 10, 1000, -10, 2147483647, -2147483647 - 1}) {
+        image.entry(key, distinctProductInfo(key % 97 + 1));
+    }
+    const TempFile file(image.bytes());
+    struct Found {
+        const char* key;
+        std::int32_t means;
+    };
+    for (const Found& c : {Found{"010", 10}, Found{"+10", 10}, Found{"-0010", -10}, Found{"0000001000", 1000},
+                           Found{"2147483647", 2147483647}, Found{"-2147483648", -2147483647 - 1}}) {
+        const ToolRun run = kivtool({"lookup", "--json", file.string(), "--", c.key});
+        ASSERT_EQ(run.status, kivtool::kExitOk) << c.key << ": " << run.err;
+        EXPECT_EQ(json::parse(run.out), recordAsOutput(distinctProductInfo(c.means % 97 + 1))) << c.key;
+    }
+    struct Refused {
+        const char* key;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"0x3E8", "KEY: must be a decimal integer (digits with an optional sign), not \"0x3E8\"\n"},
+        {"08.0", "KEY: must be a decimal integer (digits with an optional sign), not \"08.0\"\n"},
+        {"1e3", "KEY: must be a decimal integer (digits with an optional sign), not \"1e3\"\n"},
+        {" 12", "KEY: must be a decimal integer (digits with an optional sign), not \" 12\"\n"},
+        {"12 ", "KEY: must be a decimal integer (digits with an optional sign), not \"12 \"\n"},
+        {"-", "KEY: must be a decimal integer (digits with an optional sign), not \"-\"\n"},
+        {"2147483648", "KEY: must be from -2147483648 to 2147483647, not \"2147483648\"\n"},
+        {"-2147483649", "KEY: must be from -2147483648 to 2147483647, not \"-2147483649\"\n"},
+        {"99999999999999999999999", "KEY: must be from -2147483648 to 2147483647, not \"99999999999999999999999\"\n"},
+    };
+    for (const Refused& c : refused) {
+        const ToolRun run = kivtool({"lookup", file.string(), "--", c.key});
+        EXPECT_EQ(run.status, kivtool::kExitUsage) << c.key;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.says) << c.key;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Standard output on a full disk: every write fails as write(2) does there.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        errno = ENOSPC;
+        return 0;
+    }
+};
+
+// What a command prints must reach standard output; when it cannot, the
+// command fails and says why, whatever it printed.
+TEST(KivtoolOutput, AWriteThatFailsIsAFailure) {
+    const TempDirectory dir;
+    const std::string sif = (dir / "db.sif").string();
+    {
+        SifImageBuilder image;
+        image.entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2));
+        std::ofstream(sif, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.bytes().data()), static_cast<std::streamsize>(image.size()));
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"version"},          {"version", "--json"},     {"dump", sif},     {"dump", "--json", sif},
+        {"lookup", sif, "1"}, {"lookup", "--json", sif, "1"}, {"check", sif}, {"encrypt", "0123"},
+    };
+    for (const auto& command : commands) {
+        std::vector<const char*> argv{"kivtool"};
+        for (const auto& arg : command) {
+            argv.push_back(arg.c_str());
+        }
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), out, err);
+        EXPECT_EQ(status, kivtool::kExitFailed) << command[0];
+        EXPECT_EQ(err.str(), "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n")
+            << command[0];
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "commands.hpp"
+#include "decimal_arguments.hpp"
 
 namespace kivtool {
 
@@ -30,7 +33,15 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     LookupOptions lookup;
     auto* lookupCommand = app.add_subcommand("lookup", "Look a key up in a SIF file through the library");
     lookupCommand->add_option("FILE", lookup.file, "The SIF file")->required();
-    lookupCommand->add_option("KEY", lookup.key, "The installerScenarioKey (a 32-bit integer)")->required();
+    std::string lookupKey;
+    lookupCommand->add_option("KEY", lookupKey, "The installerScenarioKey: a decimal 32-bit integer")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::int32_t ignored = 0;
+                return parseDecimalKey(text, ignored);
+            },
+            "DECIMAL"));
     lookupCommand->add_flag("--json", lookup.json, "One JSON object with the Java field names");
 
     DumpOptions dump;
@@ -51,10 +62,11 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     buildCommand->add_flag("-f,--force", build.force, "Replace OUTPUT if it exists");
 
     std::string digits;
+    const CLI::Validator digitString([](std::string& text) { return checkDigits(text); }, "DIGITS");
     auto* encrypt = app.add_subcommand("encrypt", "Encrypt a string of up to 24 decimal digits");
-    encrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required();
+    encrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required()->check(digitString);
     auto* decrypt = app.add_subcommand("decrypt", "Decrypt a string of up to 24 decimal digits");
-    decrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required();
+    decrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required()->check(digitString);
 
     try {
         app.parse(argc, argv);
@@ -63,26 +75,41 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return usageStatus(error);
     }
 
+    if (lookupCommand->parsed()) {
+        parseDecimalKey(lookupKey, lookup.key);  // checked while parsing
+    }
+    int status = kExitUsage;
     try {
-        if (version->parsed())
-            return runVersion(versionJson, out, err);
-        if (lookupCommand->parsed())
-            return runLookup(lookup, out, err);
-        if (dumpCommand->parsed())
-            return runDump(dump, out, err);
-        if (checkCommand->parsed())
-            return runCheck(check, out, err);
-        if (buildCommand->parsed())
-            return runBuild(build, out, err);
-        if (encrypt->parsed())
-            return runCipher(CipherDirection::Encrypt, digits, out, err);
-        if (decrypt->parsed())
-            return runCipher(CipherDirection::Decrypt, digits, out, err);
+        if (version->parsed()) {
+            status = runVersion(versionJson, out, err);
+        } else if (lookupCommand->parsed()) {
+            status = runLookup(lookup, out, err);
+        } else if (dumpCommand->parsed()) {
+            status = runDump(dump, out, err);
+        } else if (checkCommand->parsed()) {
+            status = runCheck(check, out, err);
+        } else if (buildCommand->parsed()) {
+            status = runBuild(build, out, err);
+        } else if (encrypt->parsed()) {
+            status = runCipher(CipherDirection::Encrypt, digits, out, err);
+        } else if (decrypt->parsed()) {
+            status = runCipher(CipherDirection::Decrypt, digits, out, err);
+        }
     } catch (const std::exception& error) {
         err << "kivtool: " << error.what() << '\n';
         return kExitFailed;
     }
-    return kExitUsage;
+    // What was printed must have reached standard output: a full disk or a
+    // closed pipe is a failure, not a success. (errno still holds the reason
+    // of a write that failed while the command ran.)
+    out.flush();
+    if (!out) {
+        const int reason = errno;
+        err << "kivtool: error: cannot write standard output"
+            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
+        return kExitFailed;
+    }
+    return status;
 }
 
 }  // namespace kivtool
