@@ -41,6 +41,8 @@ struct FakeJvm {
     bool failNewIntArray = false;
     bool failObjectClass = false;
     std::string missingField;
+    std::string classFound;    // the one class FindClass finds
+    int exceptionsRaised = 0;  // by FindClass, cleared by ExceptionClear
     int elementsTaken = 0;     // array elements and string chars not yet released
     std::vector<std::unique_ptr<FakeObject>> made;  // strings and arrays the bridge created
     std::vector<std::string> fieldNames;            // a field's ID is its index + 1
@@ -133,8 +135,21 @@ jclass JNICALL getObjectClass(JNIEnv*, jobject) {
     return jvm->failObjectClass ? nullptr : reinterpret_cast<jclass>(&theClass);
 }
 
+// What the library's load asks of the JVM: the record classes, found or not.
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+    ++jvm->exceptionsRaised;
+    return std::string(name) == jvm->classFound ? reinterpret_cast<jclass>(&theClass) : nullptr;
+}
+
+void JNICALL exceptionClear(JNIEnv*) {
+    jvm->exceptionsRaised = 0;
+}
+
+void JNICALL deleteLocalRef(JNIEnv*, jobject) {}
+
 jfieldID JNICALL getFieldId(JNIEnv*, jclass, const char* name, const char*) {
     if (name == jvm->missingField) {
+        ++jvm->exceptionsRaised;
         return nullptr;
     }
     jvm->fieldNames.emplace_back(name);
@@ -201,6 +216,9 @@ protected:
         table.NewStringUTF = newStringUtf;
         table.NewIntArray = newIntArray;
         table.SetIntArrayRegion = setIntArrayRegion;
+        table.FindClass = findClass;
+        table.ExceptionClear = exceptionClear;
+        table.DeleteLocalRef = deleteLocalRef;
         env.functions = &table;
     }
     ~FakeJniEnv() override {
@@ -323,6 +341,47 @@ TEST_F(FakeJniEnv, FailedLookupsAssignTheDefaults) {
         EXPECT_EQ(info.numbers.at("seatNumber"), -16);
         EXPECT_EQ(info.numbers.at("productPlatformsBitmap"), 0);
     }
+}
+
+JNIEnv* theEnv = nullptr;
+jint theEnvResult = JNI_OK;
+
+jint JNICALL getEnv(JavaVM*, void** env, jint) {
+    *env = theEnv;
+    return theEnvResult;
+}
+
+// A load where the JVM cannot give what the library resolves then: no
+// environment, no class, a class without a field, no strings. The library
+// still loads, and serves every object by name, clearing what was raised.
+TEST_F(FakeJniEnv, LoadingWhereTheJvmFailsLeavesEveryObjectServedByName) {
+    JNIInvokeInterface_ invoke{};
+    invoke.GetEnv = getEnv;
+    JavaVM vm{};
+    vm.functions = &invoke;
+    theEnv = &env;
+    theEnvResult = JNI_EDETACHED;
+    EXPECT_EQ(JNI_OnLoad(&vm, nullptr), JNI_VERSION_1_6);
+    theEnvResult = JNI_OK;
+    struct Case {
+        const char* name;
+        const char* classFound;
+        const char* missingField;
+    };
+    for (const Case& c : {Case{"NoClass", "", ""}, Case{"NoProductField", "dev/kiveu/KivProductInfo", "seatNumber"},
+                          Case{"NoVersionField", "dev/kiveu/KivVersionInfo", "locale"}}) {
+        SCOPED_TRACE(c.name);
+        state = FakeJvm{};
+        state.classFound = c.classFound;
+        state.missingField = c.missingField;
+        state.failNewString = true;
+        EXPECT_EQ(JNI_OnLoad(&vm, nullptr), JNI_VERSION_1_6);
+        EXPECT_EQ(state.exceptionsRaised, 0) << "an exception left pending";
+    }
+    state = FakeJvm{};
+    FakeObject info;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&info)), KIV_OK);
+    EXPECT_EQ(info.references.at("productName")->text, "KIV");
 }
 
 TEST_F(FakeJniEnv, FoundRecordReachesEveryField) {
