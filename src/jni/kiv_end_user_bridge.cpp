@@ -130,7 +130,9 @@ struct ResolvedFields {
     jfieldID ids[N] = {};
 
     [[nodiscard]] const jfieldID* usableFor(JNIEnv* env, jobject object) const noexcept {
-        return type != nullptr && env->IsInstanceOf(object, type) == JNI_TRUE ? ids : nullptr;
+        // Java's typing brings only the resolved class (or a subclass) here;
+        // the check guards against a native caller handing another object.
+        return type != nullptr && env->IsInstanceOf(object, type) == JNI_TRUE ? ids : nullptr;  // GCOVR_EXCL_BR_LINE
     }
 
     void resolve(JNIEnv* env, const char* className, const FieldName (&fields)[N]) noexcept {
@@ -191,9 +193,11 @@ const char* versionText(const KivVersion& version, std::size_t field) noexcept {
 
 void makeVersionStrings(JNIEnv* env) noexcept {
     KivVersion version;
-    if (GetKivVersion(&version) != KIV_OK) {  // GCOVR_EXCL_BR_LINE: GetKivVersion of a record never fails
+    // GCOVR_EXCL_START: GetKivVersion of a record never fails
+    if (GetKivVersion(&version) != KIV_OK) {
         return;
     }
+    // GCOVR_EXCL_STOP
     for (std::size_t i = 0; i < kVersionFieldCount; ++i) {
         if (const char* text = versionText(version, i)) {
             const jstring local = env->NewStringUTF(text);
