@@ -252,7 +252,12 @@ TEST(KivtoolCheck, WarnsAboutDuplicateKeysAndOverlappingEntriesButPasses) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("entry 2 carries key"), std::string::npos) << run.err;
-    EXPECT_EQ(kivtool({"check", "--strict", file.string()}).status, kivtool::kExitFailed);
+    const ToolRun strict = kivtool({"check", "--strict", file.string()});
+    EXPECT_EQ(strict.status, kivtool::kExitFailed);
+    EXPECT_EQ(strict.out, "") << "sound only with exit status 0";
+    EXPECT_NE(strict.err.find("kivtool: error: " + file.string() + ": 3 entries, 2 warnings, which --strict refuses\n"),
+              std::string::npos)
+        << strict.err;
 
     SifImageBuilder clean;
     clean.entry(1, p).entry(2, p, 100);
@@ -260,6 +265,25 @@ TEST(KivtoolCheck, WarnsAboutDuplicateKeysAndOverlappingEntriesButPasses) {
     const ToolRun sound = kivtool({"check", "--strict", cleanFile.string()});
     EXPECT_EQ(sound.status, kivtool::kExitOk);
     EXPECT_EQ(sound.err, "");
+}
+
+// A key given twice is written (it is a valid image) but warned about, as
+// check warns; --strict refuses it and writes nothing.
+TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}, {"key": 2}, {"key": 1}])");
+    const std::string out = (dir / "out.sif").string();
+    const ToolRun built = kivtool({"build", (dir / "in.json").string(), "-o", out});
+    EXPECT_EQ(built.status, kivtool::kExitOk) << built.err;
+    EXPECT_EQ(built.err, "kivtool: warning: entry 2 repeats key 1 of entry 0: a lookup only ever finds the first\n");
+    EXPECT_TRUE(std::filesystem::exists(out));
+
+    const std::string strictOut = (dir / "strict.sif").string();
+    const ToolRun strict = kivtool({"build", (dir / "in.json").string(), "-o", strictOut, "--strict"});
+    EXPECT_EQ(strict.status, kivtool::kExitFailed);
+    EXPECT_NE(strict.err.find("repeats 1 key, which --strict refuses; nothing was written\n"), std::string::npos)
+        << strict.err;
+    EXPECT_FALSE(std::filesystem::exists(strictOut));
 }
 
 TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {

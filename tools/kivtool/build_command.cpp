@@ -2,6 +2,7 @@
 // before anything is written, so bad input leaves no file behind.
 #include <cstdint>
 #include <fstream>
+#include <map>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -32,6 +33,22 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err) 
         return kExitFailed;
     }
     const auto& contents = std::get<std::vector<EntryContent>>(entries);
+    // A key given twice is found only at its first entry, as check warns.
+    std::map<std::int32_t, std::size_t> firstWithKey;
+    std::size_t repeated = 0;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const auto [first, added] = firstWithKey.try_emplace(contents[i].key, i);
+        if (!added) {
+            ++repeated;
+            err << "kivtool: warning: entry " << i << " repeats key " << contents[i].key << " of entry "
+                << first->second << ": a lookup only ever finds the first\n";
+        }
+    }
+    if (repeated > 0 && options.strict) {
+        err << "kivtool: error: " << options.input << " repeats " << repeated << " key" << (repeated == 1 ? "" : "s")
+            << ", which --strict refuses; nothing was written\n";
+        return kExitFailed;
+    }
     const std::vector<std::uint8_t> image = encodeImage(contents);
     if (const auto failure = writeFileAtomically(options.output, image, options.force)) {
         err << failure->message << '\n';

@@ -1,5 +1,6 @@
 // check: is the image sound, and if not, where it first goes wrong.
 #include <cstdint>
+#include <string>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -24,9 +25,16 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         err << "fault: " << describeFinding(*walk.fault) << '\n';
         return kExitFailed;
     }
-    out << options.file << ": sound, " << countOfEntries(walk.entries.size()) << ", " << walk.warnings.size()
-        << " warning" << (walk.warnings.size() == 1 ? "" : "s") << '\n';
-    return options.strict && !walk.warnings.empty() ? kExitFailed : kExitOk;
+    const std::string warnings =
+        std::to_string(walk.warnings.size()) + " warning" + (walk.warnings.size() == 1 ? "" : "s");
+    // "sound" only with exit status 0.
+    if (options.strict && !walk.warnings.empty()) {
+        err << "kivtool: error: " << options.file << ": " << countOfEntries(walk.entries.size()) << ", " << warnings
+            << ", which --strict refuses\n";
+        return kExitFailed;
+    }
+    out << options.file << ": sound, " << countOfEntries(walk.entries.size()) << ", " << warnings << '\n';
+    return kExitOk;
 }
 
 }  // namespace kivtool

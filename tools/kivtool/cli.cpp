@@ -60,6 +60,7 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         ->required();
     buildCommand->add_option("-o,--output", build.output, "The SIF file to write")->required();
     buildCommand->add_flag("-f,--force", build.force, "Replace OUTPUT if it exists");
+    buildCommand->add_flag("--strict", build.strict, "Refuse a key given twice (only its first entry is ever found)");
 
     std::string digits;
     const CLI::Validator digitString([](std::string& text) { return checkDigits(text); }, "DIGITS");

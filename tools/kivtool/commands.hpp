@@ -31,6 +31,7 @@ struct BuildOptions {
     std::string input;
     std::string output;
     bool force = false;
+    bool strict = false;  // refuse keys given twice
 };
 
 enum class CipherDirection { Encrypt, Decrypt };
