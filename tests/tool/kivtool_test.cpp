@@ -456,6 +456,19 @@ TEST(KivtoolUsage, ExitStatuses) {
     EXPECT_EQ(kivtool({"lookup", "file", "2147483648"}).status, kivtool::kExitUsage);
     EXPECT_EQ(kivtool({"frobnicate"}).status, kivtool::kExitUsage);
 
+    // No subcommand, "help" or an unknown one: the list of subcommands.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"help"}, {"frobnicate"}}) {
+        const ToolRun run = kivtool(args);
+        EXPECT_EQ(run.status, kivtool::kExitUsage);
+        for (const char* command : {"version", "lookup", "dump", "check", "build", "encrypt", "decrypt"}) {
+            EXPECT_NE(run.err.find(std::string("\n  ") + command + " "), std::string::npos) << command << run.err;
+        }
+    }
+    EXPECT_EQ(kivtool({"frobnicate"}).err.rfind("kivtool: error: there is no subcommand \"frobnicate\"\n", 0), 0U);
+    const ToolRun toolVersion = kivtool({"--version"});
+    EXPECT_EQ(toolVersion.status, kivtool::kExitOk);
+    EXPECT_EQ(toolVersion.out.rfind("kivtool 1.6.0.2, library 1.6.0.2 (", 0), 0U) << toolVersion.out;
+
     const ToolRun version = kivtool({"version", "--json"});
     EXPECT_EQ(version.status, kivtool::kExitOk);
     const json record = json::parse(version.out);

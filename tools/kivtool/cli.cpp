@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
+#include "kiveu.h"
 #include "decimal_arguments.hpp"
 
 namespace kivtool {
@@ -20,11 +23,36 @@ int usageStatus(const CLI::ParseError& error) {
     return error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success) ? kExitOk : kExitUsage;
 }
 
+// kivtool's version is the library's it was built with, and the library's
+// own as loaded (they differ only when another library is found at run time).
+std::string toolVersion() {
+    KivVersion version;
+    std::string loaded = "unknown";
+    if (GetKivVersion(&version) == KIV_OK) {
+        loaded = std::to_string(version.fileVersion[0]) + "." + std::to_string(version.fileVersion[1]) + "." +
+                 std::to_string(version.fileVersion[2]) + "." + std::to_string(version.fileVersion[3]) + " (" +
+                 version.fileVersionString + ")";
+    }
+    return "kivtool " + std::to_string(KIV_LIB_VERSION_MAJOR) + "." + std::to_string(KIV_LIB_VERSION_MINOR) + "." +
+           std::to_string(KIV_LIB_VERSION_PATCH) + "." + std::to_string(KIV_LIB_VERSION_TWEAK) + ", library " + loaded;
+}
+
+std::string shortUsage(CLI::App& app) {
+    std::string usage = "usage: kivtool COMMAND [ARGUMENTS] (kivtool COMMAND --help tells more)\ncommands:\n";
+    for (const CLI::App* command : app.get_subcommands({})) {
+        std::string name = command->get_name();
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        usage += "  " + name + command->get_description() + "\n";
+    }
+    return usage;
+}
+
 }  // namespace
 
 int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"kivtool: read, check and write SIF product databases, and call the kiveu library", "kivtool"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
 
     bool versionJson = false;
     auto* version = app.add_subcommand("version", "Print the library's version record, one field a line");
@@ -69,6 +97,18 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     auto* decrypt = app.add_subcommand("decrypt", "Decrypt a string of up to 24 decimal digits");
     decrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required()->check(digitString);
 
+    // No subcommand, "help" or one kivtool does not have: what there is.
+    const std::string first = argc > 1 ? argv[1] : "";
+    const std::vector<CLI::App*> commands = app.get_subcommands({});
+    const bool known = std::any_of(commands.begin(), commands.end(),
+                                   [&](const CLI::App* command) { return command->get_name() == first; });
+    if (!known && (first.empty() || first[0] != '-')) {
+        if (!first.empty() && first != "help") {
+            err << "kivtool: error: there is no subcommand \"" << first.substr(0, 40) << "\"\n";
+        }
+        err << shortUsage(app);
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
