@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs every suite of the `coverage` preset (gcc with coverage counters: the
 # C++, C and Java suites, kivtool's) and prints the line and branch coverage
-# of src/ per file, with the lines and branches not reached. Exception paths
+# of src/ per file, with the lines and branches not reached; then the same for
+# the Windows-only files from the Windows suites under wine (`mingw-coverage`). Exception paths
 # and branches the compiler adds that no input reaches are left out, as
 # gcovr's options say; what the code excludes carries its reason beside it
 # (GCOVR_EXCL_*). Fails only when a suite fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test java coverage
+scripts/install-deps.sh build tool test java coverage windows
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage
 find build/coverage -name '*.gcda' -delete
@@ -24,4 +25,22 @@ echo "== Lines of src/ reached by the suites"
 echo
 echo "== Branches of src/ taken both ways"
 "${report[@]}" --txt --branches || true
+
+# The Windows-only files, from the Windows suites run under wine.
+if command -v i686-w64-mingw32-gcov >/dev/null && command -v wine >/dev/null; then
+    cmake --preset mingw-coverage >/dev/null
+    cmake --build --preset mingw-coverage
+    find build/mingw-coverage -name '*.gcda' -delete
+    ctest --preset mingw-coverage || status=$?
+    windows=(gcovr --root . --filter 'src/.*_windows\.cpp' --object-directory build/mingw-coverage
+             --gcov-executable i686-w64-mingw32-gcov --exclude-throw-branches --exclude-unreachable-branches)
+    echo
+    echo "== Lines of the Windows-only files of src/, under wine"
+    "${windows[@]}" --txt || true
+    echo
+    echo "== Branches of the Windows-only files of src/, under wine"
+    "${windows[@]}" --txt --branches || true
+else
+    echo "(no mingw-w64 gcov and wine here: the Windows-only files of src/ are not measured)"
+fi
 exit "$status"

@@ -55,29 +55,43 @@ bool openForSharedRead(const wchar_t* path, FileHandle& handle) noexcept {
 // A pipe, a console or another character device is not a disk file.
 bool regularFileSizeOfHandle(FileHandle handle, std::int64_t& size) noexcept {
     BY_HANDLE_FILE_INFORMATION status{};
+    // GCOVR_EXCL_START: the status by path refuses every name that is no disk file first; this holds only
+    // against a path given another file between the two, which no test can arrange on Windows
     if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &status) == 0 ||
         (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
+    // GCOVR_EXCL_STOP
     size = sizeFrom(status.nFileSizeHigh, status.nFileSizeLow);
     return true;
 }
 
-// Windows reads are not interrupted; a short read is continued by the caller.
-std::int32_t readSome(FileHandle handle, std::uint8_t* into, std::int32_t count) noexcept {
+namespace {
+
+// ReadFile, with the test build's faults in front of it.
+BOOL systemRead(FileHandle handle, std::uint8_t* into, std::int32_t count, DWORD& got) noexcept {
 #if defined(KIV_FAULT_INJECTION)
     std::int32_t outcome = 0;
     if (!fault_injection::shapeRead(count, outcome)) {
-        return outcome;
+        got = 0;
+        return outcome == 0 ? TRUE : FALSE;  // the end of the file, or a failed read
     }
+    const BOOL read = ReadFile(handle, into, static_cast<DWORD>(count), &got, nullptr);
+    fault_injection::readDone(static_cast<std::int32_t>(got));
+    return read;
+#else
+    return ReadFile(handle, into, static_cast<DWORD>(count), &got, nullptr);
 #endif
+}
+
+}  // namespace
+
+// Windows reads are not interrupted; a short read is continued by the caller.
+std::int32_t readSome(FileHandle handle, std::uint8_t* into, std::int32_t count) noexcept {
     DWORD got = 0;
-    if (ReadFile(handle, into, static_cast<DWORD>(count), &got, nullptr) == 0) {
+    if (systemRead(handle, into, count, got) == 0) {
         return -1;
     }
-#if defined(KIV_FAULT_INJECTION)
-    fault_injection::readDone(static_cast<std::int32_t>(got));
-#endif
     return static_cast<std::int32_t>(got);
 }
 

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -360,6 +365,11 @@ TEST(FileLookup, OnlyRegularFilesAreRead) {
     for (const char* device : {"NUL", "CON", "COM1", "\\\\.\\NUL"}) {
         paths.emplace_back(device);
     }
+    // A named pipe with a server waiting: it opens, and is no disk file.
+    const std::string pipeName = "\\\\.\\pipe\\kiveu-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    paths.push_back(pipeName);
 #else
     const std::string fifo = (folder / "queue.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -381,7 +391,9 @@ TEST(FileLookup, OnlyRegularFilesAreRead) {
         SCOPED_TRACE(path);
         EXPECT_EQ(kivInst_getKivProductInfo(1, path.c_str(), &info), KIV_ERR_OPEN);
     }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    CloseHandle(pipe);
+#else
     // The same FIFO with a writer holding it open.
     const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
