@@ -85,8 +85,8 @@ void printLookupRatios(const CollectingReporter& r) {
                 walk = runWalk;
             }
             std::printf("%-10lld %11.2f %11.2f %11.2f %9.2f %9.2f\n", static_cast<long long>(n),
-                        micros(r.find(nameOf("BM_StreamSum", n, mix))), micros(walk), micros(lookup), ratio(lookup, walk),
-                        lookup->nanoseconds / static_cast<double>(n));
+                        micros(r.find(nameOf("BM_StreamSum", n, mix))), micros(walk), micros(lookup),
+                        ratio(lookup, walk), lookup->nanoseconds / static_cast<double>(n));
         }
         std::printf("\nFile, %s\n%-10s %11s %11s %11s %11s %8s %8s %8s %9s %9s\n", mixName, "entries", "bare us",
                     "chunked us", "mmap us", "lookup us", "x bare", "x chunk", "x mmap", "ns/entry", "peak KiB");
@@ -122,7 +122,8 @@ void printCipherRatios(const CollectingReporter& r) {
                 copy->nanoseconds / table->nanoseconds);
     std::printf("%-28s %10.2f %10.2f %10.2f\n", "check + table lookup loop", table->nanoseconds,
                 table->nanoseconds / copy->nanoseconds, 1.0);
-    for (const auto& [name, result] : {std::pair{"cipher, direct", direct}, std::pair{"cipher, through kiv_info", viaInfo}}) {
+    for (const auto& [name, result] :
+         {std::pair{"cipher, direct", direct}, std::pair{"cipher, through kiv_info", viaInfo}}) {
         std::printf("%-28s %10.2f %10.2f %10.2f\n", name, result->nanoseconds / 2,
                     result->nanoseconds / 2 / copy->nanoseconds, result->nanoseconds / 2 / table->nanoseconds);
     }

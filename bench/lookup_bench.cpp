@@ -113,34 +113,12 @@ bool copyOut(const std::uint8_t* found, InstallerProductInfo& info) {
 }
 
 // The least a walk reads: each entry's length and key, with the bounds check
-// that keeps it inside the image; the first entry with the key is copied out.
-[[gnu::noinline]] bool floorWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
-                                 InstallerProductInfo& info) {
-    if (!headerIsSound(image, length)) {
-        return false;
-    }
-    const std::uint8_t* found = nullptr;
-    std::int32_t start = 32;
-    std::int32_t remaining = length - 32;
-    while (remaining >= kiv::test::kFieldsSize) {
-        const std::int32_t entryLength = load32(image + start);
-        if (found == nullptr && load32(image + start + 4) == key) {
-            found = image + start;
-        }
-        if (entryLength <= 0 || entryLength >= remaining) {
-            break;
-        }
-        start += entryLength;
-        remaining -= entryLength;
-    }
-    return copyOut(found, info);
-}
-
-// The same, taking four entries at once when all four have the usual length,
-// so that the next position does not wait for the loaded length: the best a
-// hand-written walk does on images of the usual length.
-[[gnu::noinline]] bool floorRunWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
-                                    InstallerProductInfo& info) {
+// that keeps it inside the image; the first entry with the key is copied
+// out. With `kRuns` it takes four entries at once when all four have the
+// usual length, so that the next position does not wait for the loaded
+// length: the best a hand-written walk does on images of the usual length.
+template <bool kRuns>
+bool handWrittenWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key, InstallerProductInfo& info) {
     if (!headerIsSound(image, length)) {
         return false;
     }
@@ -149,9 +127,10 @@ bool copyOut(const std::uint8_t* found, InstallerProductInfo& info) {
     std::int32_t start = 32;
     std::int32_t remaining = length - 32;
     while (remaining >= kUsual) {
-        if (remaining > 4 * kUsual) {
+        if constexpr (kRuns) {
             const std::uint8_t* at = image + start;
-            if (((load32(at) ^ kUsual) | (load32(at + kUsual) ^ kUsual) | (load32(at + 2 * kUsual) ^ kUsual) |
+            if (remaining > 4 * kUsual &&
+                ((load32(at) ^ kUsual) | (load32(at + kUsual) ^ kUsual) | (load32(at + 2 * kUsual) ^ kUsual) |
                  (load32(at + 3 * kUsual) ^ kUsual)) == 0) {
                 for (int i = 0; found == nullptr && i < 4; ++i) {
                     if (load32(at + i * kUsual + 4) == key) {
@@ -174,6 +153,17 @@ bool copyOut(const std::uint8_t* found, InstallerProductInfo& info) {
         remaining -= entryLength;
     }
     return copyOut(found, info);
+}
+
+// Called, not inlined, as the library's lookup is.
+[[gnu::noinline]] bool floorWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                                 InstallerProductInfo& info) {
+    return handWrittenWalk<false>(image, length, key, info);
+}
+
+[[gnu::noinline]] bool floorRunWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
+                                    InstallerProductInfo& info) {
+    return handWrittenWalk<true>(image, length, key, info);
 }
 
 // Every byte of the image through the core, eight at a time.

@@ -52,7 +52,8 @@ KivResult referenceLookup(std::int32_t key, const std::uint8_t* image, std::int3
     std::int64_t entryStart = 32;
     std::int64_t remaining = length - 32;
     while (remaining > 0) {
-        kiv::fuzz::BoundedReader entry(image, static_cast<std::int32_t>(entryStart), static_cast<std::int32_t>(remaining));
+        kiv::fuzz::BoundedReader entry(image, static_cast<std::int32_t>(entryStart),
+                                       static_cast<std::int32_t>(remaining));
         std::int32_t entryLength = 0;
         std::int32_t entryKey = 0;
         InstallerProductInfo p{};

@@ -33,8 +33,12 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_cLookup(JNIEnv* env, jclass /
     return kivInst_getKivProductInfo(key, name, &record);
 }
 
-JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_criticalEncrypt(JNIEnv* env, jclass /*type*/, jlong handle,
-                                                                   jcharArray digits) {
+}  // extern "C"
+
+namespace {
+
+// doEncrypt's work on the array in place: no copies but 24 bytes on the stack.
+jint criticalCipher(JNIEnv* env, jlong handle, jcharArray digits, std::int32_t kind) {
     const jsize count = env->GetArrayLength(digits);
     if (count > 24) {
         return KIV_ERR_BAD_ARGUMENT;
@@ -45,7 +49,7 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_criticalEncrypt(JNIEnv* env, 
         bytes[i] = chars[i] >= u'0' && chars[i] <= u'9' ? static_cast<char>(chars[i]) : '\x7F';
     }
     KivInfoRequest request{};
-    request.kind = KIV_INFO_ENCRYPT;
+    request.kind = kind;
     request.payload.digits.digits = bytes;
     request.payload.digits.count = count;
     const KivResult result = kiv_info(reinterpret_cast<KivHandle>(static_cast<std::intptr_t>(handle)), &request);
@@ -56,6 +60,20 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_criticalEncrypt(JNIEnv* env, 
     }
     env->ReleasePrimitiveArrayCritical(digits, chars, result == KIV_OK ? 0 : JNI_ABORT);
     return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_criticalEncrypt(JNIEnv* env, jclass /*type*/, jlong handle,
+                                                                   jcharArray digits) {
+    return criticalCipher(env, handle, digits, KIV_INFO_ENCRYPT);
+}
+
+JNIEXPORT jint JNICALL Java_dev_kiveu_BenchNatives_criticalDecrypt(JNIEnv* env, jclass /*type*/, jlong handle,
+                                                                   jcharArray digits) {
+    return criticalCipher(env, handle, digits, KIV_INFO_DECRYPT);
 }
 
 }  // extern "C"

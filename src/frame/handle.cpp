@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <new>
 
-#include "kiveu.h"
 #include "common/allocation.hpp"
+#include "kiveu.h"
 
 extern "C" KIV_EXPORT KivResult KIV_CALL kiv_init(int32_t /*reserved*/, KivHandle* handleOut) {
     if (handleOut == nullptr) {

@@ -46,7 +46,10 @@ using LongArrayElements =
 class StringChars {
 public:
     StringChars(JNIEnv* env, jstring string) noexcept
-        : env_(env), string_(string), count_(env->GetStringLength(string)), chars_(env->GetStringChars(string, nullptr)) {}
+        : env_(env),
+          string_(string),
+          count_(env->GetStringLength(string)),
+          chars_(env->GetStringChars(string, nullptr)) {}
     StringChars(const StringChars&) = delete;
     StringChars& operator=(const StringChars&) = delete;
     ~StringChars() {

@@ -113,8 +113,6 @@ constexpr const char* jniSignature(sif::FieldKind kind) noexcept {
     return kind == sif::FieldKind::Int16 ? "S" : kind == sif::FieldKind::Int32 ? "I" : "J";
 }
 
-// Field assignment by name and signature; a missing field leaves the JVM's
-// NoSuchFieldError pending and stops the assignment.
 // A record class's field IDs, resolved once when the JVM loads the library
 // (JNI_OnLoad) and never changed after. Only an object of that very class
 // (or a subclass) uses them; any other, such as a class of the same name
@@ -135,7 +133,7 @@ struct ResolvedFields {
         return type != nullptr && env->IsInstanceOf(object, type) == JNI_TRUE ? ids : nullptr;  // GCOVR_EXCL_BR_LINE
     }
 
-    void resolve(JNIEnv* env, const char* className, const FieldName (&fields)[N]) noexcept {
+    void resolve(JNIEnv* env, const char* className, const FieldName* fields) noexcept {
         const jclass found = env->FindClass(className);
         if (found == nullptr) {
             env->ExceptionClear();
@@ -154,14 +152,40 @@ struct ResolvedFields {
     }
 };
 
-// KivVersionInfo's fields, in the order getVersion writes them.
-constexpr FieldName kVersionFields[] = {
-    {"productName", "Ljava/lang/String;"},     {"productVersion", "[I"},
-    {"productVersionString", "Ljava/lang/String;"}, {"originalFileName", "Ljava/lang/String;"},
-    {"internalName", "Ljava/lang/String;"},     {"fileVersion", "[I"},
-    {"fileBuildType", "I"},                     {"fileVersionString", "Ljava/lang/String;"},
-    {"locale", "Ljava/lang/String;"},           {"companyName", "Ljava/lang/String;"},
-    {"description", "Ljava/lang/String;"},      {"copyright", "Ljava/lang/String;"},
+constexpr const char* kStringSignature = "Ljava/lang/String;";
+constexpr const char* kIntArraySignature = "[I";
+constexpr const char* kIntSignature = "I";
+
+// KivVersionInfo's fields, in the order getVersion writes them, each with
+// the member of the version record it shows: a text, four numbers, or one.
+struct VersionField {
+    FieldName field;
+    const char* (*text)(const KivVersion&);
+    const std::int32_t* (*numbers)(const KivVersion&);
+    std::int32_t (*number)(const KivVersion&);
+};
+
+constexpr VersionField textField(const char* name, const char* (*text)(const KivVersion&)) noexcept {
+    return {{name, kStringSignature}, text, nullptr, nullptr};
+}
+
+constexpr VersionField numbersField(const char* name, const std::int32_t* (*numbers)(const KivVersion&)) noexcept {
+    return {{name, kIntArraySignature}, nullptr, numbers, nullptr};
+}
+
+constexpr VersionField kVersionFields[] = {
+    textField("productName", [](const KivVersion& v) -> const char* { return v.productName; }),
+    numbersField("productVersion", [](const KivVersion& v) -> const std::int32_t* { return v.productVersion; }),
+    textField("productVersionString", [](const KivVersion& v) -> const char* { return v.productVersionString; }),
+    textField("originalFileName", [](const KivVersion& v) -> const char* { return v.originalFileName; }),
+    textField("internalName", [](const KivVersion& v) -> const char* { return v.internalName; }),
+    numbersField("fileVersion", [](const KivVersion& v) -> const std::int32_t* { return v.fileVersion; }),
+    {{"fileBuildType", kIntSignature}, nullptr, nullptr, [](const KivVersion& v) { return v.fileBuildType; }},
+    textField("fileVersionString", [](const KivVersion& v) -> const char* { return v.fileVersionString; }),
+    textField("locale", [](const KivVersion& v) -> const char* { return v.locale; }),
+    textField("companyName", [](const KivVersion& v) -> const char* { return v.companyName; }),
+    textField("description", [](const KivVersion& v) -> const char* { return v.description; }),
+    textField("copyright", [](const KivVersion& v) -> const char* { return v.copyright; }),
 };
 
 constexpr std::size_t kVersionFieldCount = sizeof kVersionFields / sizeof kVersionFields[0];
@@ -173,23 +197,8 @@ ResolvedFields<kVersionFieldCount> versionFields;
 // The version record's texts never change: Java strings of them are made
 // once, with the field IDs, and handed to every getVersion (Java strings
 // are immutable, so sharing them is safe). Indexed like kVersionFields;
-// null where the field is not a string or the string could not be made.
+// null where the field is not a text or the string could not be made.
 jstring versionStrings[kVersionFieldCount] = {};
-
-const char* versionText(const KivVersion& version, std::size_t field) noexcept {
-    switch (field) {
-        case 0: return version.productName;
-        case 2: return version.productVersionString;
-        case 3: return version.originalFileName;
-        case 4: return version.internalName;
-        case 7: return version.fileVersionString;
-        case 8: return version.locale;
-        case 9: return version.companyName;
-        case 10: return version.description;
-        case 11: return version.copyright;
-        default: return nullptr;
-    }
-}
 
 void makeVersionStrings(JNIEnv* env) noexcept {
     KivVersion version;
@@ -199,8 +208,8 @@ void makeVersionStrings(JNIEnv* env) noexcept {
     }
     // GCOVR_EXCL_STOP
     for (std::size_t i = 0; i < kVersionFieldCount; ++i) {
-        if (const char* text = versionText(version, i)) {
-            const jstring local = env->NewStringUTF(text);
+        if (kVersionFields[i].text != nullptr) {
+            const jstring local = env->NewStringUTF(kVersionFields[i].text(version));
             if (local == nullptr) {
                 env->ExceptionClear();
                 continue;  // made at each call instead
@@ -217,19 +226,25 @@ jstring madeVersionString(const jfieldID* cached, std::size_t i) noexcept {
     return cached != nullptr ? versionStrings[i] : nullptr;
 }
 
+// Field assignment by name and signature, or by the IDs resolved at load; a
+// missing field leaves the JVM's NoSuchFieldError pending and stops the
+// assignment.
 class FieldWriter {
 public:
     // `cached`: the object's field IDs in the order they are written, or null
     // to look each up by name.
     FieldWriter(JNIEnv* env, jobject object, const jfieldID* cached) noexcept
-        : env_(env), object_(object), cached_(cached), class_(cached == nullptr ? env->GetObjectClass(object) : nullptr) {}
+        : env_(env),
+          object_(object),
+          cached_(cached),
+          class_(cached == nullptr ? env->GetObjectClass(object) : nullptr) {}
 
     [[nodiscard]] bool failed() const noexcept { return failed_; }
     [[nodiscard]] jint failure() const noexcept { return failure_; }
 
     // `made`: the same text as a string made before, or null to make it now.
     void setString(const char* name, const char* text, jstring made = nullptr) noexcept {
-        if (const jfieldID field = find(name, "Ljava/lang/String;")) {
+        if (const jfieldID field = find(name, kStringSignature)) {
             const jstring value = made != nullptr ? made : env_->NewStringUTF(text);
             if (value == nullptr) {
                 fail(KIV_ERR_NO_MEMORY);
@@ -239,8 +254,9 @@ public:
         }
     }
 
-    void setIntArray(const char* name, const std::int32_t (&numbers)[4]) noexcept {
-        if (const jfieldID field = find(name, "[I")) {
+    // Four numbers, as a new int[4].
+    void setIntArray(const char* name, const std::int32_t* numbers) noexcept {
+        if (const jfieldID field = find(name, kIntArraySignature)) {
             const jintArray value = env_->NewIntArray(4);
             if (value == nullptr) {
                 fail(KIV_ERR_NO_MEMORY);
@@ -256,7 +272,7 @@ public:
     }
 
     void setInt(const char* name, std::int32_t value) noexcept {
-        if (const jfieldID field = find(name, "I")) {
+        if (const jfieldID field = find(name, kIntSignature)) {
             env_->SetIntField(object_, field, value);
         }
     }
@@ -326,8 +342,12 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
         productNames[i] = {kiv::sif::kProductFields[i].name.data(),
                            kiv::jni::jniSignature(kiv::sif::kProductFields[i].kind)};
     }
+    kiv::jni::FieldName versionNames[kiv::jni::kVersionFieldCount];
+    for (std::size_t i = 0; i < kiv::jni::kVersionFieldCount; ++i) {
+        versionNames[i] = kiv::jni::kVersionFields[i].field;
+    }
     kiv::jni::productFields.resolve(env, "dev/kiveu/KivProductInfo", productNames);
-    kiv::jni::versionFields.resolve(env, "dev/kiveu/KivVersionInfo", kiv::jni::kVersionFields);
+    kiv::jni::versionFields.resolve(env, "dev/kiveu/KivVersionInfo", versionNames);
     kiv::jni::makeVersionStrings(env);
     return JNI_VERSION_1_6;
 }
@@ -375,22 +395,18 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getVersion(JNIEnv* env, jclass 
     }
     KivVersion version;
     const KivResult result = GetKivVersion(&version);
-    using kiv::jni::kVersionFields;
-    using kiv::jni::madeVersionString;
     const jfieldID* cached = kiv::jni::versionFields.usableFor(env, info);
     FieldWriter out(env, info, cached);
-    out.setString(kVersionFields[0].name, version.productName, madeVersionString(cached, 0));
-    out.setIntArray(kVersionFields[1].name, version.productVersion);
-    out.setString(kVersionFields[2].name, version.productVersionString, madeVersionString(cached, 2));
-    out.setString(kVersionFields[3].name, version.originalFileName, madeVersionString(cached, 3));
-    out.setString(kVersionFields[4].name, version.internalName, madeVersionString(cached, 4));
-    out.setIntArray(kVersionFields[5].name, version.fileVersion);
-    out.setInt(kVersionFields[6].name, version.fileBuildType);
-    out.setString(kVersionFields[7].name, version.fileVersionString, madeVersionString(cached, 7));
-    out.setString(kVersionFields[8].name, version.locale, madeVersionString(cached, 8));
-    out.setString(kVersionFields[9].name, version.companyName, madeVersionString(cached, 9));
-    out.setString(kVersionFields[10].name, version.description, madeVersionString(cached, 10));
-    out.setString(kVersionFields[11].name, version.copyright, madeVersionString(cached, 11));
+    for (std::size_t i = 0; i < kiv::jni::kVersionFieldCount; ++i) {
+        const kiv::jni::VersionField& field = kiv::jni::kVersionFields[i];
+        if (field.text != nullptr) {
+            out.setString(field.field.name, field.text(version), kiv::jni::madeVersionString(cached, i));
+        } else if (field.numbers != nullptr) {
+            out.setIntArray(field.field.name, field.numbers(version));
+        } else {
+            out.setInt(field.field.name, field.number(version));
+        }
+    }
     return out.failed() ? out.failure() : result;
 }
 

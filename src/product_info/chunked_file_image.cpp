@@ -7,8 +7,7 @@ namespace kiv {
 
 std::int32_t ChunkedFileImage::bufferCapacity(std::int32_t size, std::int32_t chunk) noexcept {
     // A carried window plus a whole chunk; a smaller file needs only itself.
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(size, static_cast<std::int64_t>(chunk) + sif::kWalkWindow));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(chunk) + sif::kWalkWindow));
 }
 
 const std::uint8_t* ChunkedFileImage::refill(std::int32_t offset, std::int32_t count) noexcept {

@@ -6,7 +6,6 @@
 
 #include "common/allocation.hpp"
 #include "kiveu.h"
-
 #include "product_info/chunked_file_image.hpp"
 #include "product_info/shared_read_file.hpp"
 #include "product_info/sif/sif_walk.hpp"

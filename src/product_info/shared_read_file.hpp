@@ -59,7 +59,9 @@ public:
     KivResult open(const wchar_t* path) noexcept;
 #endif
 
-    [[nodiscard]] std::int64_t size() const noexcept { return size_; }
+    [[nodiscard]] std::int64_t size() const noexcept {
+        return size_;
+    }
 
     // See platform::readSome.
     std::int32_t readSome(std::uint8_t* into, std::int32_t count) noexcept;

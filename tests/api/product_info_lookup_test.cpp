@@ -52,9 +52,9 @@ InstallerProductInfo defaults() {
 struct Source {
     const char* name;
     bool memory = false;
-    std::int32_t chunk = 0;          // bytes per read of the file lookup; 0: the library's own
-    std::int32_t readLimit = 0;      // the most a system read returns; 0: no limit
-    std::uint32_t interrupted = 0;   // opens and reads interrupted at the start of each lookup
+    std::int32_t chunk = 0;         // bytes per read of the file lookup; 0: the library's own
+    std::int32_t readLimit = 0;     // the most a system read returns; 0: no limit
+    std::uint32_t interrupted = 0;  // opens and reads interrupted at the start of each lookup
 };
 
 void PrintTo(const Source& source, std::ostream* out) {
@@ -84,7 +84,11 @@ class ProductInfoLookup : public ::testing::TestWithParam<Source> {};
 TEST_P(ProductInfoLookup, FindsTheRecordWithItsStoredStructureSize) {
     InstallerProductInfo stored = distinctProductInfo(4);
     stored.structureSize = 200;
-    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).entry(-7, stored, 120).entry(3, distinctProductInfo(3)).bytes();
+    const auto image = SifImageBuilder()
+                           .entry(1, distinctProductInfo(1))
+                           .entry(-7, stored, 120)
+                           .entry(3, distinctProductInfo(3))
+                           .bytes();
     InstallerProductInfo info = defaults();
     ASSERT_EQ(lookUp(GetParam(), -7, image, info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, stored));
@@ -153,8 +157,7 @@ std::vector<ImageCase> imageCases() {
         {"MostNegativeLength", header, 1, KIV_ERR_BUFFER, 0, INT32_MIN},
         {"MagicEndsInNul", nulInMagic, 1, KIV_ERR_MAGIC},
         {"MagicInLowerCase", headerWith(std::string("tarvo kiv sif   ", 16), {1, 0, 0, 0}), 1, KIV_ERR_MAGIC},
-        {"WrongMagicBeatsWrongWords", headerWith(std::string("Tarvo KIV SIF  X", 16), {2, 2, 2, 0}), 1,
-         KIV_ERR_MAGIC},
+        {"WrongMagicBeatsWrongWords", headerWith(std::string("Tarvo KIV SIF  X", 16), {2, 2, 2, 0}), 1, KIV_ERR_MAGIC},
         {"FormatWords000", headerWith(magic, {0, 0, 0, 0}), 1, KIV_ERR_VERSION},
         {"FormatWords200", headerWith(magic, {2, 0, 0, 0}), 1, KIV_ERR_VERSION},
         {"FormatWords110", headerWith(magic, {1, 1, 0, 0}), 1, KIV_ERR_VERSION},
@@ -187,9 +190,9 @@ TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
         } else if (c.length != -2) {
             // A file holds what it holds: the image cut to the length, when the length is one.
             const auto kept = static_cast<std::size_t>(std::max(0, c.length));
-            result = lookUp(GetParam(), c.key, std::vector<std::uint8_t>(c.image.begin(), c.image.begin() +
-                                                                               static_cast<std::ptrdiff_t>(kept)),
-                            info);
+            result = lookUp(
+                GetParam(), c.key,
+                std::vector<std::uint8_t>(c.image.begin(), c.image.begin() + static_cast<std::ptrdiff_t>(kept)), info);
         } else {
             result = lookUp(GetParam(), c.key, c.image, info);
         }
@@ -211,8 +214,7 @@ TEST_P(ProductInfoLookup, FailuresLeaveTheRecordUnchanged) {
 // The caller's record is filled with 0xA5 first: a found record must come
 // back with its alignment gaps zero, never with the caller's or stale bytes.
 TEST_P(ProductInfoLookup, FoundRecordHasItsGapsZeroed) {
-    const auto image =
-        SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 130).bytes();
+    const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 130).bytes();
     for (const std::int32_t key : {1, 2}) {
         SCOPED_TRACE(key);
         InstallerProductInfo info;
@@ -284,8 +286,8 @@ TEST_P(ProductInfoLookup, WalksRunsWithOneEntryOfAnotherLength) {
                 if (kind != OddLength::Longer && (kind == OddLength::Shorter) == last) {
                     continue;
                 }
-                SCOPED_TRACE(testing::Message() << count << " entries, entry " << odd << " of kind "
-                                                << static_cast<int>(kind));
+                SCOPED_TRACE(testing::Message()
+                             << count << " entries, entry " << odd << " of kind " << static_cast<int>(kind));
                 const MixedRun run = mixedRun(count, odd, kind);
                 for (std::size_t i = 0; i < count; ++i) {
                     SCOPED_TRACE(testing::Message() << "key " << i + 1);
@@ -318,8 +320,7 @@ INSTANTIATE_TEST_SUITE_P(SmallReads, ProductInfoLookup,
                                            Source{"FileWithShortAndInterruptedReads", false, 0, 61, 3}),
                          [](const auto& p) { return std::string(p.param.name); });
 #else
-INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup,
-                         ::testing::Values(Source{"Memory", true}, Source{"File"}),
+INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup, ::testing::Values(Source{"Memory", true}, Source{"File"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The lookups' own edge cases; the test build of the library runs only the
@@ -423,8 +424,9 @@ TEST(FileLookup, LargeImageIsReadWholeBothWays) {
         ASSERT_EQ(kivInst_getKivProductInfo(key, file.string().c_str(), &fromFile), KIV_OK);
         EXPECT_TRUE(sameMembers(fromFile, distinctProductInfo(key % 97)));
         InstallerProductInfo fromMemory = defaults();
-        ASSERT_EQ(kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &fromMemory),
-                  KIV_OK);
+        ASSERT_EQ(
+            kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &fromMemory),
+            KIV_OK);
         EXPECT_TRUE(sameMembers(fromMemory, fromFile));
     }
     InstallerProductInfo info = defaults();
@@ -433,9 +435,7 @@ TEST(FileLookup, LargeImageIsReadWholeBothWays) {
 
 TEST(FileLookup, FileTooLargeForTheImageCountIsNotRead) {
     const TempFile file;
-    {
-        std::ofstream create(file.path(), std::ios::binary);
-    }
+    { std::ofstream create(file.path(), std::ios::binary); }
     std::error_code error;
     std::filesystem::resize_file(file.path(), std::uintmax_t{1} << 31U, error);  // sparse: no disk used
     if (error) {

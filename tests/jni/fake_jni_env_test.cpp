@@ -7,8 +7,8 @@
 
 #include <jni.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ struct FakeObject {
     std::vector<jlong> longs;
     std::vector<jint> ints;
     std::string text;
-    std::map<std::string, jlong> numbers;          // primitive fields as set
+    std::map<std::string, jlong> numbers;           // primitive fields as set
     std::map<std::string, FakeObject*> references;  // object fields as set
 };
 
@@ -41,9 +41,9 @@ struct FakeJvm {
     bool failNewIntArray = false;
     bool failObjectClass = false;
     std::string missingField;
-    std::string classFound;    // the one class FindClass finds
-    int exceptionsRaised = 0;  // by FindClass, cleared by ExceptionClear
-    int elementsTaken = 0;     // array elements and string chars not yet released
+    std::string classFound;                         // the one class FindClass finds
+    int exceptionsRaised = 0;                       // by FindClass, cleared by ExceptionClear
+    int elementsTaken = 0;                          // array elements and string chars not yet released
     std::vector<std::unique_ptr<FakeObject>> made;  // strings and arrays the bridge created
     std::vector<std::string> fieldNames;            // a field's ID is its index + 1
 };
@@ -63,50 +63,35 @@ jsize JNICALL getArrayLength(JNIEnv*, jarray array) {
     return static_cast<jsize>(!fake->chars.empty() ? fake->chars.size() : fake->longs.size());
 }
 
-jchar* JNICALL getCharArrayElements(JNIEnv*, jcharArray array, jboolean* isCopy) {
-    if (jvm->failCharElements) {
+// A primitive array's elements, copied out as a JVM may copy them, and back
+// when released with mode 0.
+template <class Array, class Element, std::vector<Element> FakeObject::*kElements, bool FakeJvm::*kFails>
+Element* JNICALL getElements(JNIEnv*, Array array, jboolean* isCopy) {
+    if (jvm->*kFails) {
         return nullptr;
     }
     if (isCopy != nullptr) {
         *isCopy = JNI_TRUE;
     }
     ++jvm->elementsTaken;
-    auto* copy = new jchar[object(array)->chars.size() + 1];
-    std::copy(object(array)->chars.begin(), object(array)->chars.end(), copy);
+    const std::vector<Element>& elements = object(array)->*kElements;
+    auto* copy = new Element[elements.size() + 1];
+    std::copy(elements.begin(), elements.end(), copy);
     return copy;
 }
 
-void JNICALL releaseCharArrayElements(JNIEnv*, jcharArray array, jchar* elements, jint mode) {
+template <class Array, class Element, std::vector<Element> FakeObject::*kElements>
+void JNICALL releaseElements(JNIEnv*, Array array, Element* copy, jint mode) {
+    std::vector<Element>& elements = object(array)->*kElements;
     if (mode == 0) {
-        std::copy(elements, elements + object(array)->chars.size(), object(array)->chars.begin());
+        std::copy(copy, copy + elements.size(), elements.begin());
     }
     --jvm->elementsTaken;
-    delete[] elements;
+    delete[] copy;
 }
 
-jlong* JNICALL getLongArrayElements(JNIEnv*, jlongArray array, jboolean* isCopy) {
-    if (jvm->failLongElements) {
-        return nullptr;
-    }
-    if (isCopy != nullptr) {
-        *isCopy = JNI_TRUE;
-    }
-    ++jvm->elementsTaken;
-    auto* copy = new jlong[object(array)->longs.size()];
-    std::copy(object(array)->longs.begin(), object(array)->longs.end(), copy);
-    return copy;
-}
-
-void JNICALL releaseLongArrayElements(JNIEnv*, jlongArray array, jlong* elements, jint mode) {
-    if (mode == 0) {
-        std::copy(elements, elements + object(array)->longs.size(), object(array)->longs.begin());
-    }
-    --jvm->elementsTaken;
-    delete[] elements;
-}
-
-// A string's text is held as UTF-8 and served as UTF-16 units; `units`, when
-// set, is served as it is (to give the bridge what UTF-8 cannot hold).
+// A Java string made by the test holds its UTF-16 units in `chars`; one the
+// bridge made holds its text in `text`.
 jsize JNICALL getStringLength(JNIEnv*, jstring string) {
     return static_cast<jsize>(object(string)->chars.size());
 }
@@ -200,10 +185,10 @@ protected:
     FakeJniEnv() {
         jvm = &state;
         table.GetArrayLength = getArrayLength;
-        table.GetCharArrayElements = getCharArrayElements;
-        table.ReleaseCharArrayElements = releaseCharArrayElements;
-        table.GetLongArrayElements = getLongArrayElements;
-        table.ReleaseLongArrayElements = releaseLongArrayElements;
+        table.GetCharArrayElements = getElements<jcharArray, jchar, &FakeObject::chars, &FakeJvm::failCharElements>;
+        table.ReleaseCharArrayElements = releaseElements<jcharArray, jchar, &FakeObject::chars>;
+        table.GetLongArrayElements = getElements<jlongArray, jlong, &FakeObject::longs, &FakeJvm::failLongElements>;
+        table.ReleaseLongArrayElements = releaseElements<jlongArray, jlong, &FakeObject::longs>;
         table.GetStringLength = getStringLength;
         table.GetStringChars = getStringChars;
         table.ReleaseStringChars = releaseStringChars;
@@ -304,8 +289,7 @@ TEST_F(FakeJniEnv, InitWithoutElementsFreesTheHandleAndIsNoMemory) {
 // After every failed lookup the fields hold the record's defaults: a path
 // the JVM cannot supply, a null path, a name that no file can have.
 TEST_F(FakeJniEnv, FailedLookupsAssignTheDefaults) {
-    const kiv::test::TempFile file(
-        kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
+    const kiv::test::TempFile file(kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
     FakeObject path = javaString(file.string());
     FakeObject withNul = javaString(file.string());
     withNul.chars.insert(withNul.chars.end() - 4, jchar{0});
@@ -385,8 +369,7 @@ TEST_F(FakeJniEnv, LoadingWhereTheJvmFailsLeavesEveryObjectServedByName) {
 }
 
 TEST_F(FakeJniEnv, FoundRecordReachesEveryField) {
-    const kiv::test::TempFile file(
-        kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
+    const kiv::test::TempFile file(kiv::test::SifImageBuilder().entry(7, kiv::test::distinctProductInfo(7)).bytes());
     FakeObject path = javaString(file.string());
     FakeObject info;
     ASSERT_EQ(Java_dev_kiveu_KivEndUser_getKivProductInfo(&env, nullptr, 7, reinterpret_cast<jstring>(&path),
@@ -442,13 +425,13 @@ TEST(JavaPath, Utf16BecomesStandardUtf8) {
         {u"Jos\u00e9", "Jos\xc3\xa9"},
         {u"\u041f\u0440\u0438", "\xd0\x9f\xd1\x80\xd0\xb8"},
         {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
-        {u"\U0001F600", "\xf0\x9f\x98\x80"},  // a supplementary character, not two 3-byte halves
+        {u"\U0001F600", "\xf0\x9f\x98\x80"},            // a supplementary character, not two 3-byte halves
         {u"\uff10\ufffd", "\xef\xbc\x90\xef\xbf\xbd"},  // above the surrogates
         {u"", ""},
         {std::u16string(u"a\0b", 3), nullptr},
-        {u"\xd83d", nullptr},                      // a high surrogate at the end
+        {u"\xd83d", nullptr},                        // a high surrogate at the end
         {std::u16string{u'\xd83d', u'a'}, nullptr},  // a high surrogate before a non-surrogate
-        {std::u16string{u'\xde00'}, nullptr},       // a low surrogate alone
+        {std::u16string{u'\xde00'}, nullptr},        // a low surrogate alone
     };
     for (const Case& c : cases) {
         std::vector<char> out(kiv::jni::utf8PathCapacity(c.units.size()), 'x');

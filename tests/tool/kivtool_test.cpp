@@ -429,7 +429,7 @@ TEST(KivtoolOutput, AWriteThatFailsIsAFailure) {
             .write(reinterpret_cast<const char*>(image.bytes().data()), static_cast<std::streamsize>(image.size()));
     }
     const std::vector<std::vector<std::string>> commands = {
-        {"version"},          {"version", "--json"},     {"dump", sif},     {"dump", "--json", sif},
+        {"version"},          {"version", "--json"},          {"dump", sif},  {"dump", "--json", sif},
         {"lookup", sif, "1"}, {"lookup", "--json", sif, "1"}, {"check", sif}, {"encrypt", "0123"},
     };
     for (const auto& command : commands) {
@@ -442,7 +442,8 @@ TEST(KivtoolOutput, AWriteThatFailsIsAFailure) {
         std::ostringstream err;
         const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), out, err);
         EXPECT_EQ(status, kivtool::kExitFailed) << command[0];
-        EXPECT_EQ(err.str(), "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n")
+        EXPECT_EQ(err.str(),
+                  "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n")
             << command[0];
     }
 }

@@ -2,16 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
-#include "kiveu.h"
 #include "decimal_arguments.hpp"
+#include "kiveu.h"
 
 namespace kivtool {
 

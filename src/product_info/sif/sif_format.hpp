@@ -104,6 +104,7 @@ constexpr bool fieldTableIsComplete() noexcept {
            covered == kEntryFieldsSize - kEntryFieldsOffset;
 }
 static_assert(fieldTableIsComplete(), "the field table must cover all 86 stored field bytes and the whole record");
+
 // Fields that follow each other both in the entry and in the record, taken
 // as one block: decoding copies these few blocks and zeroes the gaps between.
 struct FieldRun {
@@ -137,7 +138,8 @@ inline constexpr std::array<FieldRun, fieldRunCount()> kFieldRuns = [] {
 
 // The record bytes after run `index` up to the next run: an alignment gap.
 [[nodiscard]] constexpr std::size_t gapAfterRun(std::size_t index) noexcept {
-    const std::size_t next = index + 1 < kFieldRuns.size() ? kFieldRuns[index + 1].recordOffset : sizeof(InstallerProductInfo);
+    const std::size_t next =
+        index + 1 < kFieldRuns.size() ? kFieldRuns[index + 1].recordOffset : sizeof(InstallerProductInfo);
     return next - (kFieldRuns[index].recordOffset + kFieldRuns[index].size);
 }
 

@@ -20,4 +20,7 @@ final class BenchNatives {
 
     /** doEncrypt's work through GetPrimitiveArrayCritical: no copies but a 24-byte one on the stack. */
     static native int criticalEncrypt(long handle, char[] digits);
+
+    /** The same for doDecrypt. */
+    static native int criticalDecrypt(long handle, char[] digits);
 }

@@ -83,11 +83,10 @@ public final class BridgeBenchmark {
         double critical = nanosPerCall(n -> {
             long total = 0;
             for (int i = 0; i < n; ++i) {
-                total += BenchNatives.criticalEncrypt(handle, digits);
-                total += KivEndUser.doDecrypt(handle, digits);
+                total += BenchNatives.criticalEncrypt(handle, digits) + BenchNatives.criticalDecrypt(handle, digits);
             }
             return total;
-        }, 200_000) - encrypt;
+        }, 200_000) / 2;
         double emptyEncrypt = nanosPerCall(n -> {
             long total = 0;
             for (int i = 0; i < n; ++i) {
