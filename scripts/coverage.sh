@@ -18,7 +18,8 @@ ctest --preset coverage || status=$?
 
 report=(gcovr --root . --filter 'src/' --object-directory build/coverage
         --exclude 'src/common/fault_injection.cpp'   # test machinery, in the test build only
-        --exclude-throw-branches --exclude-unreachable-branches)
+        --exclude-throw-branches --exclude-unreachable-branches
+        build/coverage)   # only this build's counters, never another build's
 echo
 echo "== Lines of src/ reached by the suites"
 "${report[@]}" --txt || true
@@ -33,7 +34,8 @@ if command -v i686-w64-mingw32-gcov >/dev/null && command -v wine >/dev/null; th
     find build/mingw-coverage -name '*.gcda' -delete
     ctest --preset mingw-coverage || status=$?
     windows=(gcovr --root . --filter 'src/.*_windows\.cpp' --object-directory build/mingw-coverage
-             --gcov-executable i686-w64-mingw32-gcov --exclude-throw-branches --exclude-unreachable-branches)
+             --gcov-executable i686-w64-mingw32-gcov --exclude-throw-branches --exclude-unreachable-branches
+             build/mingw-coverage)
     echo
     echo "== Lines of the Windows-only files of src/, under wine"
     "${windows[@]}" --txt || true
