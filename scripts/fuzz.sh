@@ -9,16 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 
-scripts/install-deps.sh build sanitize
+scripts/install-deps.sh build sanitize tool
 cmake --preset fuzz
 cmake --build --preset fuzz
 
 mkdir -p build/fuzz/artifacts
-for target in lookup cipher; do
-    found="build/fuzz/corpus-$target"   # what the run adds; the seeds stay as they are
+for target in kiveu_lookup kiveu_cipher kivtool_build_json; do
+    corpus="${target#*_}"
+    found="build/fuzz/corpus-$corpus"   # what the run adds; the seeds stay as they are
     mkdir -p "$found"
-    echo "== kiveu_${target}_fuzzer for ${seconds} s"
+    echo "== ${target}_fuzzer for ${seconds} s"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "build/fuzz/fuzz/kiveu_${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-        -artifact_prefix=build/fuzz/artifacts/ "$found" "fuzz/corpus/$target"
+        "build/fuzz/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/artifacts/ "$found" "fuzz/corpus/$corpus"
 done

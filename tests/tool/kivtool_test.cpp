@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -32,16 +34,31 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun kivtool(std::vector<std::string> args) {
+// Runs the command line with `input` as standard input.
+ToolRun kivtool(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), "kivtool");
     std::vector<const char*> argv;
     for (const auto& arg : args) {
         argv.push_back(arg.c_str());
     }
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {status, out.str(), err.str()};
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
@@ -54,6 +71,13 @@ std::uint64_t littleEndian(const std::uint8_t (&bytes)[8]) {
         value = (value << 8U) | bytes[i];
     }
     return value;
+}
+
+// How kivtool shows a bitmap: "0x" and its little-endian value in hex.
+std::string hexValue(const std::uint8_t (&bytes)[8]) {
+    std::ostringstream hex;
+    hex << "0x" << std::hex << std::setw(16) << std::setfill('0') << littleEndian(bytes);
+    return hex.str();
 }
 
 // Every field of `record` as the tool's JSON names it, bitmaps alternately
@@ -153,7 +177,7 @@ TEST(KivtoolBuild, DumpAndLookupGiveBackEveryFieldOfEveryEntry) {
               std::string(std::istreambuf_iterator<char>(second), {}));
 }
 
-TEST(KivtoolLookup, TextShowsBitmapBytesInStoredOrderAndTheirValue) {
+TEST(KivtoolLookup, TextShowsBitmapsAsTheirValueInHexWithTheStoredBytes) {
     InstallerProductInfo p = distinctProductInfo(0);
     const std::uint8_t bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x80};
     std::memcpy(p.productPlatformsBitmap, bytes, 8);
@@ -165,8 +189,7 @@ TEST(KivtoolLookup, TextShowsBitmapBytesInStoredOrderAndTheirValue) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto value = static_cast<std::int64_t>(littleEndian(bytes));
     ASSERT_LT(value, 0);
-    EXPECT_NE(run.out.find("productPlatformsBitmap:           01 02 03 04 05 06 07 80  (little-endian value " +
-                           std::to_string(value) + ")\n"),
+    EXPECT_NE(run.out.find("productPlatformsBitmap:           0x8007060504030201  (bytes 01 02 03 04 05 06 07 80)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("productIdentifier:                -1000\n"), std::string::npos) << run.out;
@@ -178,6 +201,7 @@ TEST(KivtoolLookup, FailuresNameTheResultCode) {
     const TempFile file(image.bytes());
     const TempFile missing;
     const TempFile badMagic(SifImageBuilder(std::string("Tarvo KIV SIF  X", 16)).bytes());
+    const TempDirectory folder;
 
     struct Case {
         std::string file;
@@ -185,9 +209,13 @@ TEST(KivtoolLookup, FailuresNameTheResultCode) {
         std::string line;
     };
     const Case cases[] = {
-        {file.string(), "42", "KIV_ERR_NOT_FOUND (16): no entry carries key 42\n"},
-        {missing.string(), "1", "KIV_ERR_OPEN (12): cannot read the status of " + missing.string() + " or open it\n"},
-        {badMagic.string(), "1", "KIV_ERR_MAGIC (14): " + badMagic.string() + " does not start with the SIF magic\n"},
+        {file.string(), "42", "kivtool: error: KIV_ERR_NOT_FOUND (16): no entry carries key 42\n"},
+        {missing.string(), "1",
+         "kivtool: error: KIV_ERR_OPEN (12): cannot open " + missing.string() + ": " + std::strerror(ENOENT) + "\n"},
+        {folder.path().string(), "1",
+         "kivtool: error: KIV_ERR_OPEN (12): " + folder.path().string() + " is a directory\n"},
+        {badMagic.string(), "1",
+         "kivtool: error: KIV_ERR_MAGIC (14): " + badMagic.string() + " does not start with the SIF magic\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = kivtool({"lookup", c.file, c.key});
@@ -195,6 +223,14 @@ TEST(KivtoolLookup, FailuresNameTheResultCode) {
         EXPECT_EQ(run.err, c.line);
         EXPECT_EQ(run.out, "");
     }
+    // Standard input goes through the memory lookup, with the same answers.
+    const ToolRun fromInput = kivtool({"lookup", "--json", "-", "1"}, asText(image.bytes()));
+    EXPECT_EQ(fromInput.status, kivtool::kExitOk) << fromInput.err;
+    EXPECT_EQ(json::parse(fromInput.out), recordAsOutput(distinctProductInfo(1)));
+    EXPECT_EQ(kivtool({"lookup", "-", "42"}, asText(image.bytes())).err,
+              "kivtool: error: KIV_ERR_NOT_FOUND (16): no entry carries key 42\n");
+    EXPECT_EQ(kivtool({"lookup", "-", "1"}, "Tarvo KIV SIF  X0000000000000000").err,
+              "kivtool: error: KIV_ERR_MAGIC (14): standard input does not start with the SIF magic\n");
 }
 
 TEST(KivtoolCheck, ReportsTheFirstFaultWhereItIs) {
@@ -206,32 +242,32 @@ TEST(KivtoolCheck, ReportsTheFirstFaultWhereItIs) {
     };
     const Case cases[] = {
         {"header too short", SifImageBuilder().truncateBy(12).bytes(),
-         "fault: byte 20: the image is 20 bytes, shorter than the 32-byte header (every lookup answers "
+         "byte 20: the image is 20 bytes, shorter than the 32-byte header (every lookup answers "
          "KIV_ERR_BUFFER (4))\n"},
         {"wrong magic", SifImageBuilder(std::string("Tarvo KIV SIF  \0", 16)).entry(1, p).bytes(),
-         "fault: byte 15: the first 16 bytes are not the SIF magic \"Tarvo KIV SIF   \" (every lookup answers "
+         "byte 15: the first 16 bytes are not the SIF magic \"Tarvo KIV SIF   \" (every lookup answers "
          "KIV_ERR_MAGIC (14))\n"},
         {"wrong format word", SifImageBuilder(std::string("Tarvo KIV SIF   ", 16), {1, 0, 1, 0}).bytes(),
-         "fault: byte 24: format word 3 is 1, not 0 (the words must be 1, 0, 0) (every lookup answers "
+         "byte 24: format word 3 is 1, not 0 (the words must be 1, 0, 0) (every lookup answers "
          "KIV_ERR_VERSION (15))\n"},
         {"entry cut short", SifImageBuilder().entry(1, p).entry(2, p).truncateBy(10).bytes(),
-         "fault: byte 126, entry 1: entry 1 is cut short: 84 bytes are left of the 94 its fields need (every "
+         "byte 126, entry 1: entry 1 is cut short: 84 bytes are left of the 94 its fields need (every "
          "lookup answers KIV_ERR_BUFFER (4))\n"},
         {"length zero", SifImageBuilder().entry(1, p).entry(2, p, 0).bytes(),
-         "fault: byte 126, entry 1: entry 1 has length 0; a length must be positive to reach the next entry "
+         "byte 126, entry 1: entry 1 has length 0; a length must be positive to reach the next entry "
          "(every lookup answers KIV_ERR_BUFFER (4))\n"},
         {"length negative", SifImageBuilder().entry(1, p, -94).bytes(),
-         "fault: byte 32, entry 0: entry 0 has length -94; a length must be positive to reach the next entry "
+         "byte 32, entry 0: entry 0 has length -94; a length must be positive to reach the next entry "
          "(every lookup answers KIV_ERR_BUFFER (4))\n"},
         {"stray bytes", SifImageBuilder().entry(1, p).raw({0, 0, 0}).bytes(),
-         "fault: byte 126, entry 1: 3 stray bytes after the last entry, too few for an entry's length (every "
+         "byte 126, entry 1: 3 stray bytes after the last entry, too few for an entry's length (every "
          "lookup answers KIV_ERR_BUFFER (4))\n"},
     };
     for (const Case& c : cases) {
         const TempFile file(c.image);
         const ToolRun run = kivtool({"check", file.string()});
         EXPECT_EQ(run.status, kivtool::kExitFailed) << c.name;
-        EXPECT_EQ(run.err, c.fault) << c.name;
+        EXPECT_EQ(run.err, "kivtool: error: " + file.string() + ": " + c.fault) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
     }
 }
@@ -247,11 +283,13 @@ TEST(KivtoolCheck, WarnsAboutDuplicateKeysAndOverlappingEntriesButPasses) {
     const ToolRun run = kivtool({"check", file.string()});
     EXPECT_EQ(run.status, kivtool::kExitOk) << run.err;
     EXPECT_EQ(run.out, file.string() + ": sound, 3 entries, 2 warnings\n");
-    EXPECT_NE(run.err.find("warning: byte 126, entry 1: entry 1 has length 60, below 94: the next entry starts "
-                           "inside its fields\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("entry 2 carries key"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "kivtool: warning: " + file.string() +
+                           ": 1 entry has a length below 94, so the next entry starts inside its fields: entry 1 "
+                           "(byte 126) has length 60\n"
+                           "kivtool: warning: " +
+                           file.string() +
+                           ": 1 entry repeats the key of an earlier entry, and a lookup only ever finds the first: "
+                           "entry 2 (byte 186) repeats key 1 of entry 0\n");
     const ToolRun strict = kivtool({"check", "--strict", file.string()});
     EXPECT_EQ(strict.status, kivtool::kExitFailed);
     EXPECT_EQ(strict.out, "") << "sound only with exit status 0";
@@ -267,6 +305,72 @@ TEST(KivtoolCheck, WarnsAboutDuplicateKeysAndOverlappingEntriesButPasses) {
     EXPECT_EQ(sound.err, "");
 }
 
+// An image of millions of overlapping entries: each kind of warning is one
+// line with its count and its first entries, never a line per entry.
+TEST(KivtoolCheck, SummarizesEachKindOfWarning) {
+    SifImageBuilder image;
+    constexpr int kEntries = 200000;
+    image.entry(7, distinctProductInfo(1));
+    for (int i = 1; i < kEntries - 1; ++i) {
+        image.raw({4, 0, 0, 0});  // length 4: the next entry starts 4 bytes on
+    }
+    // The last entry, of length 94, which the fields of the ones before read into.
+    std::vector<std::uint8_t> last(94, 0);
+    last[0] = 94;
+    image.raw(last);
+    const TempFile file(image.bytes());
+
+    const ToolRun run = kivtool({"check", file.string()});
+    EXPECT_EQ(run.status, kivtool::kExitOk) << run.err.substr(0, 400);
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 2U) << run.err.substr(0, 400);
+    // Entry 1 starts at byte 126; its key is the next entry's length, 4.
+    EXPECT_EQ(lines[0], "kivtool: warning: " + file.string() + ": " + std::to_string(kEntries - 2) +
+                            " entries have a length below 94, so the next entry starts inside their fields: entry 1 "
+                            "(byte 126) has length 4; entry 2 (byte 130) has length 4; entry 3 (byte 134) has length "
+                            "4; and " +
+                            std::to_string(kEntries - 5) + " more");
+    EXPECT_EQ(lines[1].rfind("kivtool: warning: " + file.string() + ": " + std::to_string(kEntries - 4) +
+                                 " entries repeat the key of an earlier entry, and a lookup only ever finds the first: "
+                                 "entry 2 (byte 130) repeats key 4 of entry 1; ",
+                             0),
+              0U)
+        << lines[1];
+
+    const ToolRun report = kivtool({"check", "--json", "--strict", file.string()});
+    EXPECT_EQ(report.status, kivtool::kExitFailed);
+    const json verdict = json::parse(report.out);
+    EXPECT_EQ(verdict["sound"], false);
+    EXPECT_EQ(verdict["entries"], kEntries);
+    EXPECT_EQ(verdict["fault"], nullptr);
+    ASSERT_EQ(verdict["warnings"].size(), 2U);
+    EXPECT_EQ(verdict["warnings"][0]["kind"], "shortLength");
+    EXPECT_EQ(verdict["warnings"][0]["count"], kEntries - 2);
+    EXPECT_EQ(verdict["warnings"][0]["first"][0], json({{"entry", 1}, {"offset", 126}, {"detail", "has length 4"}}));
+    EXPECT_EQ(verdict["warnings"][1]["kind"], "repeatedKey");
+    EXPECT_EQ(verdict["warningCount"], 2 * kEntries - 6);
+}
+
+TEST(KivtoolCheck, JsonNamesTheFaultAndWhatEveryLookupAnswers) {
+    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).entry(1, distinctProductInfo(2), 0).bytes());
+    const ToolRun run = kivtool({"check", "--json", file.string()});
+    EXPECT_EQ(run.status, kivtool::kExitFailed);
+    EXPECT_EQ(run.err, "");
+    const json verdict = json::parse(run.out);
+    EXPECT_EQ(verdict["sound"], false);
+    EXPECT_EQ(verdict["entries"], 1);
+    EXPECT_EQ(verdict["fault"]["offset"], 126);
+    EXPECT_EQ(verdict["fault"]["entry"], 1);
+    EXPECT_EQ(verdict["fault"]["everyLookupAnswers"], 4);
+    EXPECT_EQ(verdict["fault"]["resultName"], "KIV_ERR_BUFFER");
+    EXPECT_EQ(verdict["warnings"], json::array());
+
+    const ToolRun sound = kivtool({"check", "--json", "-"}, asText(SifImageBuilder().entry(1, {}).bytes()));
+    EXPECT_EQ(sound.status, kivtool::kExitOk);
+    EXPECT_EQ(json::parse(sound.out)["file"], "standard input");
+    EXPECT_EQ(json::parse(sound.out)["sound"], true);
+}
+
 // A key given twice is written (it is a valid image) but warned about, as
 // check warns; --strict refuses it and writes nothing.
 TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
@@ -275,13 +379,20 @@ TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
     const std::string out = (dir / "out.sif").string();
     const ToolRun built = kivtool({"build", (dir / "in.json").string(), "-o", out});
     EXPECT_EQ(built.status, kivtool::kExitOk) << built.err;
-    EXPECT_EQ(built.err, "kivtool: warning: entry 2 repeats key 1 of entry 0: a lookup only ever finds the first\n");
+    // The same words as check's warning.
+    EXPECT_EQ(built.err, "kivtool: warning: " + (dir / "in.json").string() +
+                             ": 1 entry repeats the key of an earlier entry, and a lookup only ever finds the first: "
+                             "entry 2 (byte 220) repeats key 1 of entry 0\n");
+    EXPECT_EQ(kivtool({"check", out}).err, "kivtool: warning: " + out +
+                                               ": 1 entry repeats the key of an earlier entry, and a lookup only ever "
+                                               "finds the first: entry 2 (byte 220) repeats key 1 of entry 0\n");
     EXPECT_TRUE(std::filesystem::exists(out));
 
     const std::string strictOut = (dir / "strict.sif").string();
     const ToolRun strict = kivtool({"build", (dir / "in.json").string(), "-o", strictOut, "--strict"});
     EXPECT_EQ(strict.status, kivtool::kExitFailed);
-    EXPECT_NE(strict.err.find("repeats 1 key, which --strict refuses; nothing was written\n"), std::string::npos)
+    EXPECT_NE(strict.err.find("repeats key 1 of entry 0; --strict refuses it, nothing was written\n"),
+              std::string::npos)
         << strict.err;
     EXPECT_FALSE(std::filesystem::exists(strictOut));
 }
@@ -298,13 +409,24 @@ TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
         {R"([{"key": 2147483648}])", "entry 0, field \"key\": 2147483648 is out of range"},
         {R"([{"key": 1, "seatNumber": 1.5}])", "entry 0, field \"seatNumber\": must be an integer, not 1.5"},
         {R"([{"key": 1}, {"key": 2, "productLocalesBitmap": "00112233445566GG"}])",
-         "entry 1, field \"productLocalesBitmap\": \"00112233445566GG\" is not 16 hex digits"},
+         "entry 1, field \"productLocalesBitmap\": \"00112233445566GG\" is neither 0x and up to 16 hex digits"},
         {R"([{"key": 1, "productLocalesBitmap": "0011"}])",
-         "entry 0, field \"productLocalesBitmap\": must be 16 hex digits, not 4 characters"},
+         "entry 0, field \"productLocalesBitmap\": \"0011\" is neither 0x and up to 16 hex digits"},
+        {R"([{"key": 1, "productLocalesBitmap": 18446744073709551616}])",
+         "entry 0, field \"productLocalesBitmap\": 18446744073709551616 does not fit in 64 bits"},
+        {R"([{"key": 1, "productLocalesBitmap": true}])",
+         "entry 0, field \"productLocalesBitmap\": must be an integer or a hex string, not true"},
+        {R"([{"key": "1"}])", "entry 0, field \"key\": must be an integer, not the string \"1\""},
+        {R"([{"key": 1, "key": 2}])", "entry 0, field \"key\": given twice in one entry"},
+        {R"([{"key": 1}, {"key": 2, "seatNumber": 1, "seatNumber": 1}])",
+         "entry 1, field \"seatNumber\": given twice in one entry"},
+        {R"([{"key": 1}, 5])", "entry 1: must be a JSON object, not 5"},
+        {"[{\"key\": 1},\n {\"key\": 2}\n x]", "not valid JSON at line 3, column 2 (byte "},
+        {"", "not valid JSON at line 1"},
         {R"([{"key": 1}, {"seatNumber": 5}])", "entry 1, field \"key\": missing"},
         {R"([{"key": 1, "length": 93}])", "entry 0, field \"length\": 93 is out of range (94 to 2147483647)"},
         {R"([{"key": 1, "length": 2147483647}])", "entry 0, field \"length\": the image would exceed"},
-        {R"({"key": 1})", "the input must be a JSON array of entries, not object"},
+        {R"({"key": 1})", "the input must be a JSON array of entries, not an object"},
         {R"([{"key": 1},])", "not valid JSON"},
     };
     for (const Case& c : cases) {
@@ -326,7 +448,7 @@ TEST(KivtoolBuild, ReplacesAnExistingFileOnlyWithForce) {
 
     const ToolRun refused = kivtool({"build", in, "-o", out});
     EXPECT_EQ(refused.status, kivtool::kExitFailed);
-    EXPECT_EQ(refused.err, out + " exists; use --force to replace it\n");
+    EXPECT_EQ(refused.err, "kivtool: error: " + out + " exists; use --force to replace it\n");
     EXPECT_EQ(std::filesystem::file_size(out), 7U);
 
     const ToolRun forced = kivtool({"build", in, "-o", out, "--force"});
@@ -349,9 +471,10 @@ TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
         const char* says;
     };
     const Refused refused[] = {
-        {"12a4", "DIGITS: must be decimal digits: character 3 is not a digit\n"},
-        {"-12", "DIGITS: must be decimal digits: character 1 is not a digit\n"},
-        {"1234567890123456789012345", "DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+        {"12a4", "kivtool: error: DIGITS: must be decimal digits: character 3 is not a digit\n"},
+        {"-12", "kivtool: error: DIGITS: must be decimal digits: character 1 is not a digit\n"},
+        {"1234567890123456789012345",
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"encrypt", "--", c.digits});
@@ -386,15 +509,16 @@ TEST(KivtoolLookup, KeysAreDecimalAndNothingElse) {
         const char* says;
     };
     const Refused refused[] = {
-        {"0x3E8", "KEY: must be a decimal integer (digits with an optional sign), not \"0x3E8\"\n"},
-        {"08.0", "KEY: must be a decimal integer (digits with an optional sign), not \"08.0\"\n"},
-        {"1e3", "KEY: must be a decimal integer (digits with an optional sign), not \"1e3\"\n"},
-        {" 12", "KEY: must be a decimal integer (digits with an optional sign), not \" 12\"\n"},
-        {"12 ", "KEY: must be a decimal integer (digits with an optional sign), not \"12 \"\n"},
-        {"-", "KEY: must be a decimal integer (digits with an optional sign), not \"-\"\n"},
-        {"2147483648", "KEY: must be from -2147483648 to 2147483647, not \"2147483648\"\n"},
-        {"-2147483649", "KEY: must be from -2147483648 to 2147483647, not \"-2147483649\"\n"},
-        {"99999999999999999999999", "KEY: must be from -2147483648 to 2147483647, not \"99999999999999999999999\"\n"},
+        {"0x3E8", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"0x3E8\"\n"},
+        {"08.0", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"08.0\"\n"},
+        {"1e3", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"1e3\"\n"},
+        {" 12", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \" 12\"\n"},
+        {"12 ", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"12 \"\n"},
+        {"-", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"-\"\n"},
+        {"2147483648", "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"2147483648\"\n"},
+        {"-2147483649", "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"-2147483649\"\n"},
+        {"99999999999999999999999",
+         "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"99999999999999999999999\"\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"lookup", file.string(), "--", c.key});
@@ -438,9 +562,10 @@ TEST(KivtoolOutput, AWriteThatFailsIsAFailure) {
             argv.push_back(arg.c_str());
         }
         FullDisk full;
+        std::istringstream in;
         std::ostream out(&full);
         std::ostringstream err;
-        const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), out, err);
+        const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
         EXPECT_EQ(status, kivtool::kExitFailed) << command[0];
         EXPECT_EQ(err.str(),
                   "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n")
@@ -475,6 +600,266 @@ TEST(KivtoolUsage, ExitStatuses) {
     const json record = json::parse(version.out);
     EXPECT_EQ(record["fileVersion"], json({1, 6, 0, 2}));
     EXPECT_EQ(record["originalFileName"], "KIV.DLL");
+}
+
+// "-" is standard input for every file argument and standard output for
+// build -o: no file named "-" is ever made.
+TEST(KivtoolPipes, DashIsStandardInputAndOutput) {
+    const TempDirectory dir;
+    SifImageBuilder image;
+    image.entry(5, distinctProductInfo(5)).entry(6, distinctProductInfo(6));
+    const std::string sif = asText(image.bytes());
+
+    const ToolRun dumped = kivtool({"dump", "--json", "-"}, sif);
+    ASSERT_EQ(dumped.status, kivtool::kExitOk) << dumped.err;
+    const ToolRun rebuilt = kivtool({"build", "-", "-o", "-"}, dumped.out);
+    ASSERT_EQ(rebuilt.status, kivtool::kExitOk) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, sif) << "the image itself, and nothing else, on standard output";
+    EXPECT_EQ(kivtool({"check", "-"}, rebuilt.out).out, "standard input: sound, 2 entries, 0 warnings\n");
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    EXPECT_EQ(kivtool({"dump", "-"}, "").err,
+              "kivtool: error: standard input: byte 0: the image is 0 bytes, shorter than the 32-byte header (every "
+              "lookup answers KIV_ERR_BUFFER (4))\n");
+    EXPECT_EQ(kivtool({"build", "-", "-o", (dir / "x.sif").string()}, "[{]")
+                  .err.rfind("kivtool: error: standard input: not valid JSON at line 1, column 3", 0),
+              0U);
+    const ToolRun both = kivtool({"diff", "-", "-"}, sif);
+    EXPECT_EQ(both.status, kivtool::kExitUsage);
+    EXPECT_EQ(both.err, "kivtool: error: A and B cannot both be standard input\n");
+}
+
+// Files that cannot be read say why, as the OS says it, in every command.
+TEST(KivtoolMessages, EveryFailureIsOneLineInOneScheme) {
+    const TempDirectory dir;
+    const std::string folder = dir.path().string();
+    const std::string missing = (dir / "missing.sif").string();
+    const std::string noEntry = std::strerror(ENOENT);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"dump", folder}, "kivtool: error: " + folder + " is a directory\n"},
+        {{"check", folder}, "kivtool: error: " + folder + " is a directory\n"},
+        {{"lookup", folder, "1"}, "kivtool: error: KIV_ERR_OPEN (12): " + folder + " is a directory\n"},
+        {{"diff", folder, missing}, "kivtool: error: " + folder + " is a directory\n"},
+        {{"build", folder, "-o", missing}, "kivtool: error: " + folder + " is a directory\n"},
+        {{"dump", missing}, "kivtool: error: cannot open " + missing + ": " + noEntry + "\n"},
+        {{"check", "--json", missing}, "kivtool: error: cannot open " + missing + ": " + noEntry + "\n"},
+        {{"build", missing, "-o", folder}, "kivtool: error: cannot open " + missing + ": " + noEntry + "\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = kivtool(c.args);
+        EXPECT_NE(run.status, kivtool::kExitOk) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+        EXPECT_EQ(run.out, "") << c.args[0];
+    }
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    EXPECT_EQ(kivtool({"build", (dir / "in.json").string(), "-o", folder}).err,
+              "kivtool: error: " + folder + " is a directory\n");
+    // A usage error: the scheme's line, then where to read more.
+    EXPECT_EQ(kivtool({"dump", "--fields", "key,seats,colour", "x"}).err,
+              "kivtool: error: --fields: \"colour\" is not a column (kivtool dump --help lists them)\n"
+              "(kivtool dump --help tells more)\n");
+}
+
+// Hostile input never makes build crash or print without bound: each is
+// refused in one short line naming the entry and the field.
+TEST(KivtoolBuild, HostileJsonIsRefusedInOneShortLine) {
+    const std::string deep = std::string(50000, '[') + "1" + std::string(50000, ']');
+    const std::string huge(5'000'000, '7');
+    const std::string longName(100000, 'n');
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a field nested 50,000 deep", R"([{"key": 1}, {"key": 2, "seatNumber": )" + deep + "}]",
+         "entry 1, field \"seatNumber\": must be an integer, not an array"},
+        {"entries nested 50,000 deep", deep, "entry 0: must be a JSON object, not an array"},
+        {"a 5 MB number", R"([{"key": 1, "oemRelease": )" + huge + "}]",
+         "entry 0, field \"oemRelease\": 7777777777777777777777777777777777777... (5000000 digits) is out of "
+         "range (-32768 to 32767)"},
+        {"a 5 MB number in 64 bits", R"([{"key": 1, "productLocalesBitmap": -)" + huge + "}]",
+         "entry 0, field \"productLocalesBitmap\": -777777777777777777777777777777777777... (5000001 digits) does "
+         "not fit in 64 bits"},
+        {"a 5 MB string", R"([{"key": 1, "deliveryMethodsBitmap": ")" + huge + "\"}]",
+         "entry 0, field \"deliveryMethodsBitmap\": \"7777777777777777777777777777777777777...\" (5000000 "
+         "characters) is neither"},
+        {"a long unknown name", R"([{"key": 1, ")" + longName + R"(": 1}])",
+         "entry 0, field \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" (100000 characters): unknown field"},
+        {"a control character", "[{\"key\": 1, \"a\\nb\": 1}]", "entry 0, field \"a\\nb\": unknown field"},
+    };
+    for (const Case& c : cases) {
+        const TempDirectory dir;
+        writeText(dir / "in.json", c.input);
+        const ToolRun run = kivtool({"build", (dir / "in.json").string(), "-o", (dir / "out.sif").string()});
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << c.name;
+        EXPECT_EQ(run.err.rfind("kivtool: error: " + (dir / "in.json").string() + ": " + c.message, 0), 0U)
+            << c.name << "\n"
+            << run.err.substr(0, 300);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name;
+        EXPECT_LT(run.err.size(), 300U) << c.name;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.json"}) << c.name;
+    }
+}
+
+// Bitmaps are read in the notation dump prints them in, as well as as the
+// JSON integer and as the stored bytes.
+TEST(KivtoolBuild, ReadsEveryBitmapNotation) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1, "productPlatformsBitmap": "0x8007060504030201",
+                                    "productLocalesBitmap": "0102030405060780",
+                                    "deliveryMethodsBitmap": -9221395093405892095,
+                                    "customerAttributesBitmap": "0x3"}])");
+    const ToolRun built = kivtool({"build", (dir / "in.json").string(), "-o", "-"});
+    ASSERT_EQ(built.status, kivtool::kExitOk) << built.err;
+    const ToolRun dumped = kivtool({"dump", "--format", "csv", "--fields",
+                                    "platforms,locales,deliveryMethodsBitmap,customerAttributesBitmap", "-"},
+                                   built.out);
+    EXPECT_EQ(dumped.out,
+              "productPlatformsBitmap,productLocalesBitmap,deliveryMethodsBitmap,customerAttributesBitmap\n"
+              "0x8007060504030201,0x8007060504030201,0x8007060504030201,0x0000000000000003\n");
+}
+
+TEST(KivtoolOutputFiles, LongNamesPermissionsAndLinks) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    const std::string in = (dir / "in.json").string();
+
+    // As long as the file system allows: the temporary name is shorter.
+    const std::filesystem::path longName = dir / std::string(255, 'L');
+    const ToolRun built = kivtool({"build", in, "-o", longName.string()});
+    EXPECT_EQ(built.status, kivtool::kExitOk) << built.err;
+    EXPECT_EQ(std::filesystem::file_size(longName), 126U);
+
+#ifndef _WIN32
+    namespace fs = std::filesystem;
+    // --force keeps the permission bits of the file it replaces.
+    const fs::path secret = dir / "secret.sif";
+    writeText(secret, "old");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(kivtool({"build", in, "-o", secret.string(), "--force"}).status, kivtool::kExitOk);
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::file_size(secret), 126U);
+
+    // Through a symbolic link the file it points to is written; the link stays.
+    fs::create_directory(dir / "real");
+    writeText(dir / "real" / "db.sif", "old");
+    fs::create_symlink("real/db.sif", dir / "link.sif");
+    EXPECT_EQ(kivtool({"build", in, "-o", (dir / "link.sif").string()}).err,
+              "kivtool: error: " + (dir / "link.sif").string() + " exists; use --force to replace it\n");
+    ASSERT_EQ(kivtool({"build", in, "-o", (dir / "link.sif").string(), "-f"}).status, kivtool::kExitOk);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.sif"));
+    EXPECT_EQ(fs::file_size(dir / "real" / "db.sif"), 126U);
+    // A link to a file not there yet makes that file.
+    fs::create_symlink("real/new.sif", dir / "ahead.sif");
+    ASSERT_EQ(kivtool({"build", in, "-o", (dir / "ahead.sif").string()}).status, kivtool::kExitOk);
+    EXPECT_TRUE(fs::is_symlink(dir / "ahead.sif"));
+    EXPECT_EQ(fs::file_size(dir / "real" / "new.sif"), 126U);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{longName.filename().string(), "ahead.sif", "in.json", "link.sif",
+                                                     "real", "secret.sif"}))
+        << "no temporary file is left";
+#endif
+}
+
+// The default table fits 100 columns whatever the values; --fields, --all
+// and the formats choose what is shown.
+TEST(KivtoolDump, TableFitsAHundredColumnsAndFormatsChooseTheRest) {
+    InstallerProductInfo extreme = distinctProductInfo(1);
+    extreme.productIdentifier = -32768;
+    extreme.productRevision = -32768;
+    extreme.seatNumber = -2147483647 - 1;
+    extreme.expirationType = -32768;
+    extreme.expirationValue = -2147483647 - 1;
+    SifImageBuilder image;
+    for (int i = 0; i < 20000; ++i) {
+        image.entry(-2147483647 - 1 + i, i % 2 == 0 ? extreme : distinctProductInfo(i % 50));
+    }
+    image.entry(2147483647, extreme, 2147483647, false);  // the last entry may claim any length
+    const TempFile file(image.bytes());
+
+    const ToolRun table = kivtool({"dump", file.string()});
+    ASSERT_EQ(table.status, kivtool::kExitOk) << table.err;
+    const std::vector<std::string> lines = linesOf(table.out);
+    ASSERT_EQ(lines.size(), 20002U);
+    EXPECT_EQ(lines[0], "index  offset     length         key product revision       seats expType    expValue");
+    EXPECT_EQ(lines[1], "    0      32         94 -2147483648  -32768   -32768 -2147483648  -32768 -2147483648");
+    for (const std::string& line : lines) {
+        ASSERT_LE(line.size(), 100U) << line;
+    }
+
+    const ToolRun chosen = kivtool({"dump", "--fields", "key,seatNumber,platforms", file.string()});
+    EXPECT_EQ(linesOf(chosen.out)[0], "        key       seats          platforms");
+    EXPECT_EQ(linesOf(chosen.out)[1], "-2147483648 -2147483648 " + hexValue(extreme.productPlatformsBitmap));
+    const ToolRun all = kivtool({"dump", "--all", file.string()});
+    EXPECT_EQ(linesOf(all.out)[0].substr(0, 50), "index  offset     length         key size product ");
+    EXPECT_NE(linesOf(all.out)[0].find(" oemRelease"), std::string::npos);
+
+    const ToolRun records =
+        kivtool({"dump", "--format", "records", "--fields", "index,key,productPlatformsBitmap", "-"},
+                asText(SifImageBuilder().entry(3, extreme).entry(4, extreme).bytes()));
+    std::ostringstream bytes;
+    for (const std::uint8_t byte : extreme.productPlatformsBitmap) {
+        bytes << ' ' << std::hex << std::setw(2) << std::setfill('0') << int{byte};
+    }
+    const std::string bitmapLine =
+        "productPlatformsBitmap: " + hexValue(extreme.productPlatformsBitmap) + "  (bytes" + bytes.str() + ")\n";
+    EXPECT_EQ(records.out, "index:                  0\nkey:                    3\n" + bitmapLine +
+                               "\nindex:                  1\nkey:                    4\n" + bitmapLine);
+
+    const ToolRun csv = kivtool({"dump", "--format", "csv", "-"}, asText(SifImageBuilder().entry(3, extreme).bytes()));
+    ASSERT_EQ(linesOf(csv.out).size(), 2U);
+    EXPECT_EQ(linesOf(csv.out)[0].rfind("index,offset,length,key,structureSize,productIdentifier,", 0), 0U);
+    EXPECT_EQ(linesOf(csv.out)[1].rfind("0,32,94,3,", 0), 0U);
+    EXPECT_EQ(kivtool({"dump", "--json", "-"}, asText(SifImageBuilder().bytes())).out, "[]\n");
+    EXPECT_EQ(kivtool({"dump", "--format", "xml", "x"}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"dump", "--all", "--fields", "key", "x"}).status, kivtool::kExitUsage);
+    EXPECT_EQ(kivtool({"dump", "--json", "--format", "csv", "x"}).status, kivtool::kExitUsage);
+}
+
+// diff compares what lookups answer: a key's first entry, field by field.
+TEST(KivtoolDiff, ReportsWhatChangesForACaller) {
+    const InstallerProductInfo p1 = distinctProductInfo(1);
+    InstallerProductInfo p1Changed = p1;
+    p1Changed.seatNumber = 99;
+    p1Changed.productPlatformsBitmap[0] ^= 0x10U;
+    const InstallerProductInfo p2 = distinctProductInfo(2);
+    const TempFile a(SifImageBuilder().entry(1, p1).entry(2, p2).entry(3, p2).bytes());
+    // Same answers: other lengths, and a second entry of key 2 no lookup finds.
+    const TempFile sameAnswers(SifImageBuilder().entry(3, p2, 150).entry(1, p1).entry(2, p2).entry(2, p1).bytes());
+    const TempFile b(SifImageBuilder().entry(1, p1Changed).entry(2, p2).entry(4, p2).bytes());
+    const TempFile faulty(SifImageBuilder().entry(1, p1).truncateBy(1).bytes());
+
+    const ToolRun same = kivtool({"diff", a.string(), sameAnswers.string()});
+    EXPECT_EQ(same.status, kivtool::kExitOk) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    const ToolRun differ = kivtool({"diff", a.string(), b.string()});
+    EXPECT_EQ(differ.status, kivtool::kExitFailed) << differ.err;
+    EXPECT_EQ(differ.out, "key 1: productPlatformsBitmap " + hexValue(p1.productPlatformsBitmap) + " -> " +
+                              hexValue(p1Changed.productPlatformsBitmap) + ", seatNumber " +
+                              std::to_string(p1.seatNumber) + " -> 99\nkey 3: only in A\nkey 4: only in B\n");
+
+    const ToolRun report = kivtool({"diff", "--json", a.string(), "-"},
+                                   asText(SifImageBuilder().entry(1, p1Changed).entry(2, p2).entry(4, p2).bytes()));
+    EXPECT_EQ(report.status, kivtool::kExitFailed);
+    const json differences = json::parse(report.out);
+    EXPECT_EQ(differences["same"], false);
+    EXPECT_EQ(differences["b"], "standard input");
+    EXPECT_EQ(differences["onlyInA"], json({3}));
+    EXPECT_EQ(differences["onlyInB"], json({4}));
+    EXPECT_EQ(differences["changed"][0]["key"], 1);
+    EXPECT_EQ(differences["changed"][0]["fields"]["seatNumber"], json({{"from", p1.seatNumber}, {"to", 99}}));
+
+    const ToolRun broken = kivtool({"diff", a.string(), faulty.string()});
+    EXPECT_EQ(broken.status, kivtool::kExitUsage);
+    EXPECT_EQ(broken.err.rfind("kivtool: error: " + faulty.string() + ": byte 32, entry 0: entry 0 is cut short", 0),
+              0U)
+        << broken.err;
+    EXPECT_EQ(kivtool({"diff", a.string()}).status, kivtool::kExitUsage);
 }
 
 }  // namespace

@@ -1,60 +1,63 @@
 // build: a SIF image from a JSON list of entries. Everything is checked
 // before anything is written, so bad input leaves no file behind.
 #include <cstdint>
-#include <fstream>
-#include <map>
 
 #include "cli.hpp"
 #include "commands.hpp"
 #include "entry_json.hpp"
 #include "file_io.hpp"
+#include "image_check.hpp"
+#include "messages.hpp"
 
 namespace kivtool {
 
-int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err) {
+int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     // JSON input of any sensible size; the image limit is checked per entry.
     constexpr std::uintmax_t kLargestInput = std::uintmax_t{1} << 30U;
-    auto text = readWholeFile(options.input, kLargestInput);
+    const std::string inputLabel = inputName(options.input);
+    const std::string outputLabel = options.output == "-" ? "standard output" : options.output;
+    auto text = readInput(options.input, in, kLargestInput);
     if (const auto* failure = std::get_if<FileError>(&text)) {
-        err << failure->message << '\n';
+        printError(err, failure->message);
         return kExitFailed;
     }
-    const auto& bytes = std::get<std::vector<std::uint8_t>>(text);
-    nlohmann::json input;
-    try {
-        input = nlohmann::json::parse(bytes.begin(), bytes.end());
-    } catch (const nlohmann::json::parse_error& error) {
-        err << options.input << ": not valid JSON (near byte " << error.byte << ")\n";
-        return kExitFailed;
-    }
-    auto entries = entriesFromJson(input);
+    auto entries = entriesFromJson(std::get<std::vector<std::uint8_t>>(text));
+    text = FileError{};  // the input's bytes are not needed any more
     if (const auto* failure = std::get_if<EntryInputError>(&entries)) {
-        err << options.input << ": " << failure->message << '\n';
+        printError(err, inputLabel + ": " + failure->message);
         return kExitFailed;
     }
     const auto& contents = std::get<std::vector<EntryContent>>(entries);
-    // A key given twice is found only at its first entry, as check warns.
-    std::map<std::int32_t, std::size_t> firstWithKey;
-    std::size_t repeated = 0;
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        const auto [first, added] = firstWithKey.try_emplace(contents[i].key, i);
-        if (!added) {
-            ++repeated;
-            err << "kivtool: warning: entry " << i << " repeats key " << contents[i].key << " of entry "
-                << first->second << ": a lookup only ever finds the first\n";
+
+    // A key given twice is found only at its first entry: check warns of it
+    // in the same words.
+    std::vector<std::int32_t> keys;
+    std::vector<std::int64_t> offsets;
+    std::int64_t offset = kHeaderSize;
+    for (const EntryContent& entry : contents) {
+        keys.push_back(entry.key);
+        offsets.push_back(offset);
+        offset += entry.length;
+    }
+    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
+    if (repeated.count > 0) {
+        const ImageWarning warning = repeatedKeysWarning(repeated, [&](std::size_t i) { return offsets[i]; });
+        if (options.strict) {
+            printError(err,
+                       inputLabel + ": " + describeWarning(warning) + "; --strict refuses it, nothing was written");
+            return kExitFailed;
         }
+        printWarning(err, inputLabel + ": " + describeWarning(warning));
     }
-    if (repeated > 0 && options.strict) {
-        err << "kivtool: error: " << options.input << " repeats " << repeated << " key" << (repeated == 1 ? "" : "s")
-            << ", which --strict refuses; nothing was written\n";
-        return kExitFailed;
-    }
+
     const std::vector<std::uint8_t> image = encodeImage(contents);
-    if (const auto failure = writeFileAtomically(options.output, image, options.force)) {
-        err << failure->message << '\n';
+    if (const auto failure = writeOutput(options.output, image, options.force, out)) {
+        printError(err, failure->message);
         return kExitFailed;
     }
-    out << options.output << ": " << countOfEntries(contents.size()) << ", " << image.size() << " bytes\n";
+    if (options.output != "-") {
+        out << outputLabel << ": " << countOfEntries(contents.size()) << ", " << image.size() << " bytes\n";
+    }
     return kExitOk;
 }
 

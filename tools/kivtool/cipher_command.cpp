@@ -5,6 +5,7 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
+#include "messages.hpp"
 #include "result_codes.hpp"
 
 namespace kivtool {
@@ -13,7 +14,7 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     KivHandle handle = nullptr;
     const KivResult opened = kiv_init(0, &handle);
     if (opened != KIV_OK) {
-        err << resultLabel(opened) << ": no handle\n";
+        printError(err, resultLabel(opened) + ": the library gave no handle");
         return kExitFailed;
     }
     std::vector<char> buffer(digits.begin(), digits.end());
@@ -25,7 +26,7 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     const KivResult result = kiv_info(handle, &request);
     kiv_exit(handle);
     if (result != KIV_OK) {
-        err << resultLabel(result) << ": DIGITS must be 0 to 24 decimal digits\n";
+        printError(err, resultLabel(result) + ": DIGITS must be 0 to 24 decimal digits");
         return kExitFailed;
     }
     out << std::string(buffer.begin(), buffer.end()) << '\n';

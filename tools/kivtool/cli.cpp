@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
 #include "decimal_arguments.hpp"
 #include "kiveu.h"
+#include "messages.hpp"
+#include "record_text.hpp"
 
 namespace kivtool {
 
@@ -49,10 +52,19 @@ std::string shortUsage(CLI::App& app) {
 
 }  // namespace
 
-int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"kivtool: read, check and write SIF product databases, and call the kiveu library", "kivtool"};
+int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    CLI::App app{"kivtool: read, check, compare and write SIF product databases, and call the kiveu library",
+                 "kivtool"};
     app.require_subcommand(1);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
+    app.footer("A FILE or INPUT of - is standard input.");
+    app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+        std::string command = "kivtool";
+        for (const CLI::App* sub : failed->get_subcommands()) {
+            command += " " + sub->get_name();
+        }
+        return "kivtool: error: " + std::string(error.what()) + "\n(" + command + " --help tells more)\n";
+    });
 
     bool versionJson = false;
     auto* version = app.add_subcommand("version", "Print the library's version record, one field a line");
@@ -60,7 +72,8 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
     LookupOptions lookup;
     auto* lookupCommand = app.add_subcommand("lookup", "Look a key up in a SIF file through the library");
-    lookupCommand->add_option("FILE", lookup.file, "The SIF file")->required();
+    lookupCommand->add_option("FILE", lookup.file, "The SIF file (- reads standard input: the memory lookup)")
+        ->required();
     std::string lookupKey;
     lookupCommand->add_option("KEY", lookupKey, "The installerScenarioKey: a decimal 32-bit integer")
         ->required()
@@ -74,20 +87,61 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
     DumpOptions dump;
     auto* dumpCommand = app.add_subcommand("dump", "Print every entry of a SIF file, in image order");
-    dumpCommand->add_option("FILE", dump.file, "The SIF file")->required();
-    dumpCommand->add_flag("--json", dump.json, "A JSON array of entries (which build reads back)");
+    dumpCommand->add_option("FILE", dump.file, "The SIF file (- reads standard input)")->required();
+    std::string format = "table";
+    auto* formatOption =
+        dumpCommand
+            ->add_option("--format", format,
+                         "table (what tells products apart), records (one field a line, as lookup prints), json "
+                         "(what build reads back) or csv")
+            ->check(CLI::IsMember({"table", "records", "json", "csv"}));
+    bool dumpJson = false;
+    dumpCommand->add_flag("--json", dumpJson, "The same as --format json")->excludes(formatOption);
+    auto* fieldsOption =
+        dumpCommand
+            ->add_option("--fields", dump.fields, "The columns to print, by name or table label, comma-separated")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    const auto columns = dumpColumnsNamed(text);
+                    const auto* problem = std::get_if<std::string>(&columns);
+                    return problem != nullptr ? *problem : std::string();
+                },
+                "NAME,..."));
+    dumpCommand->add_flag("--all", dump.all, "Every column (the other formats print every column already)")
+        ->excludes(fieldsOption);
+    std::string columnList = "Columns (name: table label):";
+    for (const DumpColumn& column : allDumpColumns()) {
+        columnList += "\n  " + std::string(column.name) + ": " + std::string(column.label);
+    }
+    dumpCommand->footer(columnList);
 
     CheckOptions check;
     auto* checkCommand = app.add_subcommand("check", "Validate a SIF file: the first fault, and warnings");
-    checkCommand->add_option("FILE", check.file, "The SIF file")->required();
+    checkCommand->add_option("FILE", check.file, "The SIF file (- reads standard input)")->required();
     checkCommand->add_flag("--strict", check.strict, "Fail on warnings too");
+    checkCommand->add_flag("--json", check.json, "The verdict as one JSON object, on standard output");
+
+    DiffOptions diff;
+    auto* diffCommand =
+        app.add_subcommand("diff", "What changes for a caller between two SIF files: keys and looked-up fields");
+    diffCommand->add_option("A", diff.first, "The old SIF file (- reads standard input)")->required();
+    diffCommand->add_option("B", diff.second, "The new SIF file (- reads standard input)")->required();
+    diffCommand->add_flag("--json", diff.json, "The differences as one JSON object");
+    diffCommand->footer(
+        "Exit status: 0 every lookup answers the same, 1 some differ, 2 a usage error or a faulty file.");
 
     BuildOptions build;
     auto* buildCommand = app.add_subcommand("build", "Write a SIF file from a JSON list of entries");
-    buildCommand->add_option("INPUT", build.input, "JSON array of entries: key, optional length, record fields")
+    buildCommand
+        ->add_option("INPUT", build.input,
+                     "JSON array of entries: key, optional length, record fields (- reads standard input)")
         ->required();
-    buildCommand->add_option("-o,--output", build.output, "The SIF file to write")->required();
-    buildCommand->add_flag("-f,--force", build.force, "Replace OUTPUT if it exists");
+    buildCommand
+        ->add_option("-o,--output", build.output,
+                     "The SIF file to write (- writes standard output). Through a symbolic link, the file it points "
+                     "to is replaced and the link stays")
+        ->required();
+    buildCommand->add_flag("-f,--force", build.force, "Replace OUTPUT if it exists (keeping its permission bits)");
     buildCommand->add_flag("--strict", build.strict, "Refuse a key given twice (only its first entry is ever found)");
 
     std::string digits;
@@ -104,7 +158,7 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                    [&](const CLI::App* command) { return command->get_name() == first; });
     if (!known && (first.empty() || first[0] != '-')) {
         if (!first.empty() && first != "help") {
-            err << "kivtool: error: there is no subcommand \"" << first.substr(0, 40) << "\"\n";
+            printError(err, "there is no subcommand " + quotedExcerpt(first));
         }
         err << shortUsage(app);
         return kExitUsage;
@@ -119,25 +173,39 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (lookupCommand->parsed()) {
         parseDecimalKey(lookupKey, lookup.key);  // checked while parsing
     }
+    if (dumpJson) {
+        format = "json";
+    }
+    dump.format = format == "records" ? DumpFormat::Records
+                  : format == "json"  ? DumpFormat::Json
+                  : format == "csv"   ? DumpFormat::Csv
+                                      : DumpFormat::Table;
     int status = kExitUsage;
     try {
         if (version->parsed()) {
             status = runVersion(versionJson, out, err);
         } else if (lookupCommand->parsed()) {
-            status = runLookup(lookup, out, err);
+            status = runLookup(lookup, in, out, err);
         } else if (dumpCommand->parsed()) {
-            status = runDump(dump, out, err);
+            status = runDump(dump, in, out, err);
         } else if (checkCommand->parsed()) {
-            status = runCheck(check, out, err);
+            status = runCheck(check, in, out, err);
+        } else if (diffCommand->parsed()) {
+            status = runDiff(diff, in, out, err);
         } else if (buildCommand->parsed()) {
-            status = runBuild(build, out, err);
+            status = runBuild(build, in, out, err);
         } else if (encrypt->parsed()) {
             status = runCipher(CipherDirection::Encrypt, digits, out, err);
         } else if (decrypt->parsed()) {
             status = runCipher(CipherDirection::Decrypt, digits, out, err);
         }
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        printError(err, "out of memory");
+        return kExitFailed;
     } catch (const std::exception& error) {
-        err << "kivtool: " << error.what() << '\n';
+        out.flush();
+        printError(err, error.what());
         return kExitFailed;
     }
     // What was printed must have reached standard output: a full disk or a
@@ -146,8 +214,7 @@ int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     out.flush();
     if (!out) {
         const int reason = errno;
-        err << "kivtool: error: cannot write standard output"
-            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
+        printError(err, "cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : std::string()));
         return kExitFailed;
     }
     return status;

@@ -1,6 +1,7 @@
 // kivtool's command line, callable in-process (the tests drive it so).
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 namespace kivtool {
@@ -11,6 +12,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-int runKivtool(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// "-" arguments read `in`; build -o - writes the image to `out`.
+int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace kivtool

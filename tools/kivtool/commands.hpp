@@ -1,13 +1,16 @@
-// kivtool's subcommands. Each writes its answer to `out` and one line per
-// failure or warning to `err`, and returns the exit status.
+// kivtool's subcommands. Each reads "-" arguments from `in`, writes its
+// answer to `out` and one line per failure or warning to `err`, and returns
+// the exit status.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
+
+#include "record_text.hpp"
 
 namespace kivtool {
 
@@ -19,12 +22,15 @@ struct LookupOptions {
 
 struct DumpOptions {
     std::string file;
-    bool json = false;
+    DumpFormat format = DumpFormat::Table;
+    std::string fields;  // "" for the format's default
+    bool all = false;    // every column in the table too
 };
 
 struct CheckOptions {
     std::string file;
     bool strict = false;  // warnings fail the check too
+    bool json = false;
 };
 
 struct BuildOptions {
@@ -34,19 +40,21 @@ struct BuildOptions {
     bool strict = false;  // refuse keys given twice
 };
 
+struct DiffOptions {
+    std::string first;
+    std::string second;
+    bool json = false;
+};
+
 enum class CipherDirection { Encrypt, Decrypt };
 
 int runVersion(bool json, std::ostream& out, std::ostream& err);
-int runLookup(const LookupOptions& options, std::ostream& out, std::ostream& err);
-int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err);
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
-int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err);
+int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 int runCipher(CipherDirection direction, const std::string& digits, std::ostream& out, std::ostream& err);
-
-// "1 entry", "3 entries".
-inline std::string countOfEntries(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " entry" : " entries");
-}
 
 // Indented JSON; bytes that are not UTF-8 become U+FFFD instead of failing.
 inline void printJson(std::ostream& out, const nlohmann::ordered_json& value) {

@@ -1,32 +1,39 @@
-// dump: every entry in image order, with where it sits in the image.
-#include <cstdint>
-
+// dump: every entry in image order, with where it sits in the image,
+// printed as the walk reaches it.
 #include "cli.hpp"
 #include "commands.hpp"
-#include "entry_json.hpp"
 #include "file_io.hpp"
+#include "messages.hpp"
 #include "record_text.hpp"
-#include "result_codes.hpp"
 
 namespace kivtool {
 
-int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
-    const auto bytes = readImageFile(options.file, err);
+int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    const auto bytes = readImageInput(options.file, in, err);
     if (!bytes) {
         return kExitFailed;
     }
-    const SifWalk walk = walkImage(*bytes);
-    if (options.json) {
-        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-        for (const SifEntry& entry : walk.entries) {
-            entries.push_back(entryToJson(entry));
-        }
-        printJson(out, entries);
+    std::vector<DumpColumn> columns;
+    const auto all = allDumpColumns();
+    if (!options.fields.empty()) {
+        columns = std::get<std::vector<DumpColumn>>(dumpColumnsNamed(options.fields));  // checked while parsing
+    } else if (options.format == DumpFormat::Table && !options.all) {
+        columns = defaultTableColumns();
     } else {
-        printEntryTable(out, walk.entries);
+        columns.assign(all.begin(), all.end());
     }
-    if (walk.fault) {
-        err << "fault: " << describeFinding(*walk.fault) << '\n';
+    std::vector<std::size_t> widths;
+    if (options.format == DumpFormat::Table) {
+        widths = tableWidths(*bytes, columns);
+    }
+    EntryPrinter printer(out, options.format, std::move(columns), std::move(widths));
+    printer.begin();
+    const auto fault = walkImage(*bytes, [&](const EntryView& entry) {
+        printer.entry(DumpRow{static_cast<std::size_t>(entry.index), entry.offset, decodeContent(entry)});
+    });
+    printer.end();
+    if (fault) {
+        printError(err, inputName(options.file) + ": " + describeFault(*fault));
         return kExitFailed;
     }
     return kExitOk;

@@ -1,37 +1,19 @@
 #include "entry_json.hpp"
 
-#include <cctype>
-#include <cstdint>
+#include <bitset>
 #include <limits>
 #include <optional>
 
+#include "messages.hpp"
 #include "product_fields.hpp"
 
 namespace kivtool {
 
-namespace {
-
-void appendFields(nlohmann::ordered_json& out, const InstallerProductInfo& record) {
+nlohmann::ordered_json recordToJson(const InstallerProductInfo& record) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const ProductField& field : kProductFields) {
         out[std::string(field.name)] = integerValue(record, field);
     }
-}
-
-}  // namespace
-
-nlohmann::ordered_json recordToJson(const InstallerProductInfo& record) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    appendFields(out, record);
-    return out;
-}
-
-nlohmann::ordered_json entryToJson(const SifEntry& entry) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["index"] = entry.index;
-    out["offset"] = entry.offset;
-    out["length"] = entry.content.length;
-    out["key"] = entry.content.key;
-    appendFields(out, entry.content.record);
     return out;
 }
 
@@ -42,141 +24,321 @@ struct Range {
     std::int64_t high;
 };
 
-// An integer JSON value within the range, or a reason why not.
-std::variant<std::int64_t, std::string> integerIn(const nlohmann::json& value, Range range) {
-    if (!value.is_number_integer()) {
-        return std::string("must be an integer, not ") + value.dump();
-    }
-    bool inRange = false;
-    std::int64_t number = 0;
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        inRange = unsignedValue <= static_cast<std::uint64_t>(range.high) &&
-                  (range.low <= 0 || unsignedValue >= static_cast<std::uint64_t>(range.low));
-        number = static_cast<std::int64_t>(unsignedValue);
-    } else {
-        number = value.get<std::int64_t>();
-        inRange = number >= range.low && number <= range.high;
-    }
-    if (!inRange) {
-        return value.dump() + " is out of range (" + std::to_string(range.low) + " to " + std::to_string(range.high) +
-               ")";
-    }
-    return number;
-}
-
-std::optional<int> hexDigit(char c) {
-    if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
-        return c - '0';
-    }
-    const int lower = std::tolower(static_cast<unsigned char>(c));
-    if (lower >= 'a' && lower <= 'f') {
-        return lower - 'a' + 10;
-    }
-    return std::nullopt;
-}
-
-// A bitmap: 16 hex digits (bytes in stored order) or an integer, its
-// little-endian 64-bit value, signed or unsigned.
-std::variant<std::array<std::uint8_t, 8>, std::string> bitmapFrom(const nlohmann::json& value) {
-    std::array<std::uint8_t, 8> bytes{};
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text.size() != 16) {
-            return "must be 16 hex digits, not " + std::to_string(text.size()) + " characters";
-        }
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto high = hexDigit(text[2 * i]);
-            const auto low = hexDigit(text[2 * i + 1]);
-            if (!high || !low) {
-                return "\"" + text + "\" is not 16 hex digits";
-            }
-            bytes[i] = static_cast<std::uint8_t>(*high * 16 + *low);
-        }
-        return bytes;
-    }
-    if (!value.is_number_integer()) {
-        return "must be 16 hex digits or an integer, not " + value.dump();
-    }
-    auto bits =
-        value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(bits & 0xFFU);
-        bits >>= 8U;
-    }
-    return bytes;
-}
-
 Range rangeOf(FieldKind kind) {
     return kind == FieldKind::Int16
                ? Range{std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()}
                : Range{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
 }
 
-EntryInputError fieldError(std::size_t index, const std::string& field, const std::string& reason) {
-    return {"entry " + std::to_string(index) + ", field \"" + field + "\": " + reason};
+std::string outOfRange(const std::string& number, Range range) {
+    return number + " is out of range (" + std::to_string(range.low) + " to " + std::to_string(range.high) + ")";
 }
+
+std::optional<unsigned> hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return std::nullopt;
+}
+
+// A bitmap's text: "0x" and 1 to 16 hex digits of its value, or 16 hex
+// digits of its bytes in stored order.
+std::optional<std::uint64_t> bitmapFromText(const std::string& text) {
+    const bool isValue = text.size() > 2 && text.size() <= 18 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (!isValue && text.size() != 16) {
+        return std::nullopt;
+    }
+    std::uint64_t digits = 0;
+    for (std::size_t i = isValue ? 2 : 0; i < text.size(); ++i) {
+        const auto digit = hexDigit(text[i]);
+        if (!digit) {
+            return std::nullopt;
+        }
+        digits = (digits << 4U) | *digit;
+    }
+    if (isValue) {
+        return digits;
+    }
+    // Bytes in stored order: the first pair is the lowest byte of the value.
+    std::uint64_t value = 0;
+    for (unsigned byte = 0; byte < 8; ++byte) {
+        value |= ((digits >> (56U - 8U * byte)) & 0xFFU) << (8U * byte);
+    }
+    return value;
+}
+
+// What build reads in an entry besides the record's fields.
+enum class Extra : std::uint8_t { Key, Length, Index, Offset };
+
+struct Name {
+    std::optional<Extra> extra;
+    const ProductField* field = nullptr;
+    std::size_t slot = 0;  // which bit of "already given"
+};
+
+std::optional<Name> nameOf(const std::string& text) {
+    static constexpr std::array<std::pair<std::string_view, Extra>, 4> kExtras = {
+        {{"key", Extra::Key}, {"length", Extra::Length}, {"index", Extra::Index}, {"offset", Extra::Offset}}};
+    for (std::size_t i = 0; i < kExtras.size(); ++i) {
+        if (kExtras[i].first == text) {
+            return Name{kExtras[i].second, nullptr, i};
+        }
+    }
+    if (const ProductField* field = findProductField(text)) {
+        return Name{std::nullopt, field, kExtras.size() + static_cast<std::size_t>(field - kProductFields.data())};
+    }
+    return std::nullopt;
+}
+
+// A JSON value as one of the reader's events gave it.
+struct Value {
+    enum class Kind : std::uint8_t { Signed, Unsigned, OtherNumber, String, Other } kind;
+    std::int64_t signedValue = 0;
+    std::uint64_t unsignedValue = 0;
+    std::string text;  // the number as written, the string, or a word naming the type
+};
+
+// Reads the entries straight from the parser's events.
+class EntryReader final : public nlohmann::json::json_sax_t {
+public:
+    explicit EntryReader(std::span<const std::uint8_t> text) : text_(text) {}
+
+    std::vector<EntryContent> entries;
+    std::optional<EntryInputError> error;
+
+    bool null() override { return value({Value::Kind::Other, 0, 0, "null"}); }
+    bool boolean(bool b) override { return value({Value::Kind::Other, 0, 0, b ? "true" : "false"}); }
+    bool number_integer(number_integer_t v) override { return value({Value::Kind::Signed, v, 0, std::to_string(v)}); }
+    bool number_unsigned(number_unsigned_t v) override {
+        return value({Value::Kind::Unsigned, 0, v, std::to_string(v)});
+    }
+    bool number_float(number_float_t /*v*/, const string_t& written) override {
+        return value({Value::Kind::OtherNumber, 0, 0, written});
+    }
+    bool string(string_t& s) override { return value({Value::Kind::String, 0, 0, s}); }
+    bool binary(binary_t& /*b*/) override { return value({Value::Kind::Other, 0, 0, "binary"}); }
+
+    bool start_object(std::size_t /*elements*/) override {
+        if (where_ == Where::InArray) {
+            where_ = Where::InEntry;
+            entry_ = EntryContent{};
+            kivInst_InstallerProductInfo_constructor(&entry_.record);
+            given_.reset();
+            return true;
+        }
+        return container("an object");
+    }
+    bool end_object() override {
+        // Only an entry's own end comes here: anything nested was refused.
+        const std::size_t index = entries.size();
+        if (!given_[0]) {
+            return fail("entry " + std::to_string(index) + ", field \"key\": missing");
+        }
+        imageSize_ += entry_.length;
+        if (imageSize_ > kLargestImage) {
+            return fail("entry " + std::to_string(index) + ", field \"length\": the image would exceed " +
+                        std::to_string(kLargestImage) + " bytes, more than the library reads");
+        }
+        entries.push_back(entry_);
+        where_ = Where::InArray;
+        return true;
+    }
+    bool start_array(std::size_t /*elements*/) override {
+        if (where_ == Where::Start) {
+            where_ = Where::InArray;
+            return true;
+        }
+        return container("an array");
+    }
+    bool end_array() override {
+        where_ = Where::Done;
+        return true;
+    }
+    bool key(string_t& name) override {
+        const std::optional<Name> known = nameOf(name);
+        if (!known) {
+            return fail(fieldPrefix(name) + "unknown field");
+        }
+        if (given_[known->slot]) {
+            return fail(fieldPrefix(name) + "given twice in one entry");
+        }
+        given_.set(known->slot);
+        name_ = *known;
+        fieldName_ = name;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& ex) override {
+        // A number beyond a double's range: the parser refuses it, the
+        // field it was given for says why.
+        constexpr int kNumberOverflow = 406;
+        if (ex.id == kNumberOverflow) {
+            return value({Value::Kind::OtherNumber, 0, 0, token});
+        }
+        // Where, not what: the token read last may be the whole input.
+        std::size_t line = 1;
+        std::size_t lineStart = 0;
+        const std::size_t end = std::min(position, text_.size());
+        for (std::size_t i = 0; i < end; ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        return fail("not valid JSON at line " + std::to_string(line) + ", column " +
+                    std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " + std::to_string(position) + ")");
+    }
+
+private:
+    enum class Where : std::uint8_t { Start, InArray, InEntry, Done };
+
+    bool fail(std::string message) {
+        error = EntryInputError{std::move(message)};
+        return false;
+    }
+    std::string fieldPrefix(const std::string& name) const {
+        return "entry " + std::to_string(entries.size()) + ", field " + quotedExcerpt(name) + ": ";
+    }
+    // An object or array where a value or an entry belongs.
+    bool container(const std::string& what) {
+        if (where_ == Where::Start) {
+            return fail("the input must be a JSON array of entries, not " + what);
+        }
+        if (where_ == Where::InArray) {
+            return fail("entry " + std::to_string(entries.size()) + ": must be a JSON object, not " + what);
+        }
+        return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + what);
+    }
+    std::string expected() const {
+        return name_.field != nullptr && name_.field->kind == FieldKind::Bitmap ? "an integer or a hex string"
+                                                                                : "an integer";
+    }
+
+    bool value(const Value& v) {
+        if (where_ == Where::Start) {
+            return fail("the input must be a JSON array of entries, not " + describe(v));
+        }
+        if (where_ == Where::InArray) {
+            return fail("entry " + std::to_string(entries.size()) + ": must be a JSON object, not " + describe(v));
+        }
+        if (name_.field != nullptr && name_.field->kind == FieldKind::Bitmap) {
+            return bitmapValue(v);
+        }
+        Range range = rangeOf(FieldKind::Int32);
+        if (name_.field != nullptr) {
+            range = rangeOf(name_.field->kind);
+        } else if (name_.extra == Extra::Length) {
+            range = {kEntryFieldsSize, std::numeric_limits<std::int32_t>::max()};
+        } else if (name_.extra == Extra::Index || name_.extra == Extra::Offset) {
+            range = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+        }
+        const auto number = integerIn(v, range);
+        if (!number) {
+            return false;
+        }
+        if (name_.field != nullptr) {
+            setIntegerValue(entry_.record, *name_.field, *number);
+        } else if (name_.extra == Extra::Key) {
+            entry_.key = static_cast<std::int32_t>(*number);
+        } else if (name_.extra == Extra::Length) {
+            entry_.length = static_cast<std::int32_t>(*number);
+        }  // index and offset: where dump found the entry; the output decides anew
+        return true;
+    }
+
+    std::optional<std::int64_t> integerIn(const Value& v, Range range) {
+        switch (v.kind) {
+            case Value::Kind::Signed:
+                if (v.signedValue >= range.low && v.signedValue <= range.high) {
+                    return v.signedValue;
+                }
+                break;
+            case Value::Kind::Unsigned:
+                if (v.unsignedValue <= static_cast<std::uint64_t>(range.high) &&
+                    (range.low <= 0 || v.unsignedValue >= static_cast<std::uint64_t>(range.low))) {
+                    return static_cast<std::int64_t>(v.unsignedValue);
+                }
+                break;
+            case Value::Kind::OtherNumber:
+                if (isWholeNumber(v.text)) {
+                    break;  // too large for 64 bits: out of any field's range
+                }
+                [[fallthrough]];
+            default:
+                fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
+                return std::nullopt;
+        }
+        fail(fieldPrefix(fieldName_) + outOfRange(excerptOf(v.text), range));
+        return std::nullopt;
+    }
+
+    bool bitmapValue(const Value& v) {
+        std::uint64_t bits = 0;
+        if (v.kind == Value::Kind::Signed) {
+            bits = static_cast<std::uint64_t>(v.signedValue);
+        } else if (v.kind == Value::Kind::Unsigned) {
+            bits = v.unsignedValue;
+        } else if (v.kind == Value::Kind::String) {
+            const auto parsed = bitmapFromText(v.text);
+            if (!parsed) {
+                return fail(fieldPrefix(fieldName_) + quotedExcerpt(v.text) +
+                            " is neither 0x and up to 16 hex digits of the value nor 16 hex digits of the bytes");
+            }
+            bits = *parsed;
+        } else if (v.kind == Value::Kind::OtherNumber && isWholeNumber(v.text)) {
+            return fail(fieldPrefix(fieldName_) + excerptOf(v.text) + " does not fit in 64 bits");
+        } else {
+            return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
+        }
+        setIntegerValue(entry_.record, *name_.field, static_cast<std::int64_t>(bits));
+        return true;
+    }
+
+    static bool isWholeNumber(const std::string& text) {
+        const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+        return text.size() > start && text.find_first_not_of("0123456789", start) == std::string::npos;
+    }
+    // A number as written, cut to fit a line.
+    static std::string excerptOf(const std::string& number) {
+        constexpr std::size_t kMost = 40;
+        return number.size() <= kMost
+                   ? number
+                   : number.substr(0, kMost - 3) + "... (" + std::to_string(number.size()) + " digits)";
+    }
+    static std::string describe(const Value& v) {
+        switch (v.kind) {
+            case Value::Kind::String: return "the string " + quotedExcerpt(v.text);
+            case Value::Kind::Other: return v.text;
+            default: return excerptOf(v.text);
+        }
+    }
+
+    std::span<const std::uint8_t> text_;
+    Where where_ = Where::Start;
+    EntryContent entry_;
+    std::bitset<4 + kProductFields.size()> given_;
+    Name name_;
+    std::string fieldName_;
+    std::int64_t imageSize_ = kHeaderSize;
+};
 
 }  // namespace
 
-std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(const nlohmann::json& input) {
-    if (!input.is_array()) {
-        return EntryInputError{"the input must be a JSON array of entries, not " + std::string(input.type_name())};
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text) {
+    EntryReader reader(text);
+    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+    if (reader.error) {
+        return *reader.error;
     }
-    std::vector<EntryContent> entries;
-    std::int64_t imageSize = kHeaderSize;
-    for (std::size_t index = 0; index < input.size(); ++index) {
-        const nlohmann::json& object = input[index];
-        if (!object.is_object()) {
-            return EntryInputError{"entry " + std::to_string(index) + ": must be a JSON object, not " +
-                                   std::string(object.type_name())};
-        }
-        if (!object.contains("key")) {
-            return EntryInputError{"entry " + std::to_string(index) + ", field \"key\": missing"};
-        }
-        EntryContent entry;
-        kivInst_InstallerProductInfo_constructor(&entry.record);
-        for (const auto& [name, value] : object.items()) {
-            if (name == "index" || name == "offset") {
-                continue;  // where dump found the entry; the output decides anew
-            }
-            if (name == "key" || name == "length") {
-                const Range range = name == "key" ? rangeOf(FieldKind::Int32)
-                                                  : Range{kEntryFieldsSize, std::numeric_limits<std::int32_t>::max()};
-                const auto number = integerIn(value, range);
-                if (const auto* reason = std::get_if<std::string>(&number)) {
-                    return fieldError(index, name, *reason);
-                }
-                (name == "key" ? entry.key : entry.length) = static_cast<std::int32_t>(std::get<std::int64_t>(number));
-                continue;
-            }
-            const ProductField* field = findProductField(name);
-            if (field == nullptr) {
-                return fieldError(index, name, "unknown field");
-            }
-            if (field->kind == FieldKind::Bitmap) {
-                const auto bytes = bitmapFrom(value);
-                if (const auto* reason = std::get_if<std::string>(&bytes)) {
-                    return fieldError(index, name, *reason);
-                }
-                setBitmapBytes(entry.record, *field, std::get<std::array<std::uint8_t, 8>>(bytes));
-            } else {
-                const auto number = integerIn(value, rangeOf(field->kind));
-                if (const auto* reason = std::get_if<std::string>(&number)) {
-                    return fieldError(index, name, *reason);
-                }
-                setIntegerValue(entry.record, *field, std::get<std::int64_t>(number));
-            }
-        }
-        imageSize += entry.length;
-        if (imageSize > kLargestImage) {
-            return fieldError(
-                index, "length",
-                "the image would exceed " + std::to_string(kLargestImage) + " bytes, more than the library reads");
-        }
-        entries.push_back(entry);
+    if (!parsed) {
+        return EntryInputError{"not valid JSON"};
     }
-    return entries;
+    return std::move(reader.entries);
 }
 
 }  // namespace kivtool

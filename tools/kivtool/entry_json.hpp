@@ -1,10 +1,13 @@
 // Product records and SIF entries as JSON, under the Java field names. A
 // bitmap is written as its little-endian 64-bit value (a Java long) and read
-// as that value or as 16 hex digits giving its bytes in stored order.
+// as that value, as "0x" and its value in hex, or as 16 hex digits giving
+// its bytes in stored order.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,17 +18,16 @@ namespace kivtool {
 
 nlohmann::ordered_json recordToJson(const InstallerProductInfo& record);
 
-// index, offset, length and key, then the record's fields. build reads this
-// back: it ignores index and offset.
-nlohmann::ordered_json entryToJson(const SifEntry& entry);
-
 struct EntryInputError {
-    std::string message;  // names the entry index and the field
+    std::string message;  // names the entry index and the field; echoes at most a line of the input
 };
 
-// A JSON array of entries: each an object with "key", optionally "length"
-// (94 or more), and any record field by name; missing fields take the
-// record's defaults.
-std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(const nlohmann::json& input);
+// The entries of a JSON text: an array of objects, each with "key",
+// optionally "length" (94 or more), and any record field by name; missing
+// fields take the record's defaults; "index" and "offset" (which dump
+// writes) are ignored. The text is read as it is parsed, without a tree of
+// it: a value nested in a field, a name given twice in an entry or a field
+// that is not one is refused at once, naming the entry and the field.
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text);
 
 }  // namespace kivtool

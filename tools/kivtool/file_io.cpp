@@ -1,100 +1,273 @@
 #include "file_io.hpp"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <system_error>
-#include <utility>
 
-#include "sif_image.hpp"
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "messages.hpp"
 
 namespace kivtool {
 
 namespace fs = std::filesystem;
-
-std::variant<std::vector<std::uint8_t>, FileError> readWholeFile(const fs::path& path, std::uintmax_t largest) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        return FileError{path.string() + " is a directory"};
-    }
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) {
-        return FileError{"cannot read " + path.string() + ": " + error.message()};
-    }
-    if (size > largest) {
-        return FileError{path.string() + " is " + std::to_string(size) + " bytes, more than the " +
-                         std::to_string(largest) + " a SIF image may have"};
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return FileError{"cannot read " + path.string()};
-    }
-    return bytes;
-}
-
-std::optional<std::vector<std::uint8_t>> readImageFile(const fs::path& path, std::ostream& err) {
-    auto read = readWholeFile(path, static_cast<std::uintmax_t>(kLargestImage));
-    if (const auto* failure = std::get_if<FileError>(&read)) {
-        err << failure->message << '\n';
-        return std::nullopt;
-    }
-    return std::move(std::get<std::vector<std::uint8_t>>(read));
-}
 
 namespace {
 
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A name in the target's directory that no other writer uses at the same time.
-fs::path temporaryBeside(const fs::path& path) {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path temporary = path;
-    temporary += ".tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++);
-    return temporary;
+bool isDirectory(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Reads through `readSome(buffer, count) -> bytes read, 0 at the end` into
+// one block: of the expected size (plus one byte, which tells a file that
+// grew), or growing by doubling when the size is not known.
+template <class ReadSome>
+std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& name, std::uintmax_t expected,
+                                                           std::uintmax_t largest, ReadSome&& readSome) {
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t kFirstBlock = std::size_t{1} << 16U;
+    bytes.resize(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(expected > 0 ? expected + 1 : kFirstBlock, largest + 1)));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > largest) {
+                break;
+            }
+            bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(std::uintmax_t{have} * 2, largest + 1)));
+        }
+        errno = 0;
+        const std::size_t got = readSome(bytes.data() + have, bytes.size() - have);
+        if (got == 0) {
+            break;
+        }
+        have += got;
+    }
+    if (have > largest) {
+        return FileError{
+            inputName(name) + " holds more than " + std::to_string(largest) + " bytes, more than " +
+            (largest == kLargestImageInput ? std::string("a SIF image may have") : std::string("kivtool reads"))};
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 }  // namespace
 
-std::optional<FileError> writeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes,
-                                             bool replace) {
+std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
+                                                             std::uintmax_t largest) {
+    if (name == "-") {
+        bool failed = false;
+        int reason = 0;
+        auto read = readAll(name, 0, largest, [&](std::uint8_t* buffer, std::size_t count) -> std::size_t {
+            in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            if (in.bad()) {
+                failed = true;
+                reason = errno;
+            }
+            return static_cast<std::size_t>(in.gcount());
+        });
+        if (failed) {
+            return FileError{"cannot read standard input" + (reason != 0 ? ": " + systemReason(reason) : "")};
+        }
+        return read;
+    }
+    if (isDirectory(name)) {
+        return FileError{name + " is a directory"};
+    }
+    const File file(std::fopen(name.c_str(), "rb"));
+    if (!file) {
+        return FileError{"cannot open " + name + ": " + systemReason(errno)};
+    }
+    struct stat status {};
+    std::uintmax_t expected = 0;
+    if (::fstat(fileno(file.get()), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return FileError{name + " is a directory"};
+        }
+        if (S_ISREG(status.st_mode)) {
+            expected = static_cast<std::uintmax_t>(status.st_size);
+            if (expected > largest) {
+                return FileError{name + " is " + std::to_string(expected) + " bytes, more than the " +
+                                 std::to_string(largest) + " " +
+                                 (largest == kLargestImageInput ? std::string("a SIF image may have")
+                                                                : std::string("kivtool reads"))};
+            }
+        }
+    }
+    auto read = readAll(name, expected, largest, [&](std::uint8_t* buffer, std::size_t count) {
+        return std::fread(buffer, 1, count, file.get());
+    });
+    if (std::ferror(file.get()) != 0) {
+        return FileError{"cannot read " + name + ": " + systemReason(errno)};
+    }
+    return read;
+}
+
+std::optional<std::vector<std::uint8_t>> readImageInput(const std::string& name, std::istream& in, std::ostream& err) {
+    auto read = readInput(name, in, kLargestImageInput);
+    if (const auto* failure = std::get_if<FileError>(&read)) {
+        printError(err, failure->message);
+        return std::nullopt;
+    }
+    return std::move(std::get<std::vector<std::uint8_t>>(read));
+}
+
+std::string whyNotReadable(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return systemReason(errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "is a directory";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "is not a regular file";
+    }
+    const File file(std::fopen(path.c_str(), "rb"));
+    return file ? std::string() : systemReason(errno);
+}
+
+namespace {
+
+// The file a name finally names, through any symbolic links (a link to a
+// file that does not exist yet names that file).
+fs::path followLinks(fs::path path) {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
-        return FileError{path.string() + " is a directory"};
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    if (!replace && fs::exists(path, error)) {
-        return FileError{path.string() + " exists; use --force to replace it"};
+    return path;
+}
+
+// A short name in the target's folder that no other writer uses: the final
+// name may be as long as the file system allows.
+fs::path temporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const long long process = _getpid();
+#else
+    const long long process = ::getpid();
+#endif
+    return target.parent_path() / (".kivtool-" + std::to_string(process) + "-" + std::to_string(counter++) + ".tmp");
+}
+
+// Creates `path`, which must not exist yet, and writes all the bytes to it.
+// Returns the errno of the first failure, or 0.
+int writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::optional<fs::perms> permissions) {
+#ifdef _WIN32
+    const int fd = ::_open(path.string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) {
+        return errno;
     }
-    const fs::path temporary = temporaryBeside(path);
-    {
-        // "x": fails rather than reuse a file that is already there.
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.string().c_str(), "wbx"));
+    int failure = 0;
+    std::size_t done = 0;
+    while (failure == 0 && done < bytes.size()) {
+        constexpr std::size_t kMostAtOnce = std::size_t{1} << 30U;
+        const std::size_t count = std::min(bytes.size() - done, kMostAtOnce);
+#ifdef _WIN32
+        const auto wrote = ::_write(fd, bytes.data() + done, static_cast<unsigned>(count));
+#else
+        const auto wrote = ::write(fd, bytes.data() + done, count);
+#endif
+        if (wrote < 0 && errno != EINTR) {
+            failure = errno;
+        } else if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+#ifdef _WIN32
+    (void)permissions;  // Windows keeps no permission bits a new file could take over
+    if (failure == 0 && ::_commit(fd) != 0) {
+        failure = errno;
+    }
+    if (::_close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+#else
+    if (failure == 0 && permissions && ::fchmod(fd, static_cast<mode_t>(*permissions)) != 0) {
+        failure = errno;
+    }
+    // On disk before the rename: a crash then leaves the old file or the new.
+    if (failure == 0 && ::fsync(fd) != 0) {
+        failure = errno;
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+#endif
+    return failure;
+}
+
+}  // namespace
+
+std::optional<FileError> writeOutput(const std::string& name, const std::vector<std::uint8_t>& bytes, bool replace,
+                                     std::ostream& out) {
+    if (name == "-") {
+        errno = 0;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
         if (!out) {
-            return FileError{"cannot create " + temporary.string()};
+            const int reason = errno;
+            return FileError{"cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : "")};
         }
-        const bool written =
-            std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() && std::fflush(out.get()) == 0;
-        const bool closed = std::fclose(out.release()) == 0;
-        if (!written || !closed) {
-            fs::remove(temporary, error);
-            return FileError{"cannot write " + temporary.string()};
-        }
+        return std::nullopt;
+    }
+    const fs::path target = followLinks(name);
+    std::error_code error;
+    const fs::file_status status = fs::status(target, error);
+    if (fs::is_directory(status)) {
+        return FileError{name + " is a directory"};
+    }
+    const bool exists = fs::exists(status);
+    if (exists && !replace) {
+        return FileError{name + " exists; use --force to replace it"};
+    }
+    std::optional<fs::perms> permissions;
+    if (exists) {
+        permissions = status.permissions() & fs::perms::mask;
+    }
+    const fs::path temporary = temporaryBeside(target);
+    if (const int failure = writeNewFile(temporary, bytes, permissions); failure != 0) {
+        fs::remove(temporary, error);
+        return FileError{"cannot write " + name + ": " + systemReason(failure)};
     }
     // Checked again just before the rename, which would replace the file.
-    if (!replace && fs::exists(path, error)) {
+    if (!replace && fs::exists(fs::symlink_status(target, error))) {
         fs::remove(temporary, error);
-        return FileError{path.string() + " exists; use --force to replace it"};
+        return FileError{name + " exists; use --force to replace it"};
     }
-    fs::rename(temporary, path, error);
+    fs::rename(temporary, target, error);
     if (error) {
         const std::string reason = error.message();
         fs::remove(temporary, error);
-        return FileError{"cannot rename " + temporary.string() + " to " + path.string() + ": " + reason};
+        return FileError{"cannot write " + name + ": " + reason};
     }
     return std::nullopt;
 }

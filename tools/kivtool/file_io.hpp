@@ -1,9 +1,11 @@
-// Whole-file reads, and writes that leave either the old file or the
-// complete new one, never a part.
+// Reading an argument's bytes, from a file or from standard input ("-"),
+// and writes that leave either the old file or the complete new one, never
+// a part.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,21 +15,31 @@
 namespace kivtool {
 
 struct FileError {
-    std::string message;
+    std::string message;  // without kivtool's prefix
 };
 
-// The file's bytes; files larger than `largest` bytes are refused unread.
-std::variant<std::vector<std::uint8_t>, FileError> readWholeFile(const std::filesystem::path& path,
-                                                                 std::uintmax_t largest);
+// The most bytes an image can have: what the library reads.
+inline constexpr std::uintmax_t kLargestImageInput = 2147483647;
 
-// A SIF file's bytes, or nothing after writing why not to `err`; files
-// larger than an image can be are refused unread.
-std::optional<std::vector<std::uint8_t>> readImageFile(const std::filesystem::path& path, std::ostream& err);
+// All the bytes of `name` ("-": of `in`, read to its end); more than
+// `largest` bytes are refused. A regular file is read into one block of its
+// size.
+std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
+                                                             std::uintmax_t largest);
 
-// Writes the bytes to a new file beside `path` and renames it to `path`.
-// Without `replace`, an existing `path` is refused and left as it is. On any
-// failure the temporary file is removed.
-std::optional<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                                             bool replace);
+// An image's bytes, or nothing after saying why not on `err`.
+std::optional<std::vector<std::uint8_t>> readImageInput(const std::string& name, std::istream& in, std::ostream& err);
+
+// Why `path` cannot be opened for reading, as the OS says it ("No such file
+// or directory", "is a directory", ...), or "" when it can be.
+std::string whyNotReadable(const std::string& path);
+
+// Writes `bytes` to `name`; "-" is `out`. A file is written to a new file
+// beside it and renamed over it: without `replace` an existing file is
+// refused and left as it is; with it, the new file keeps the old one's
+// permission bits. A symbolic link is followed: the file it points to is
+// written and the link stays. On any failure nothing new is left behind.
+std::optional<FileError> writeOutput(const std::string& name, const std::vector<std::uint8_t>& bytes, bool replace,
+                                     std::ostream& out);
 
 }  // namespace kivtool

@@ -1,18 +1,46 @@
-// lookup: the record for a key, found by the library's own file lookup.
+// lookup: the record for a key, found by the library's own lookup: the file
+// lookup for a file, the memory lookup for standard input.
 #include "cli.hpp"
 #include "commands.hpp"
 #include "entry_json.hpp"
+#include "file_io.hpp"
+#include "messages.hpp"
 #include "record_text.hpp"
 #include "result_codes.hpp"
 
 namespace kivtool {
 
-int runLookup(const LookupOptions& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+// What the library's KIV_ERR_OPEN means here, with the OS's reason.
+std::string whyNotOpened(const std::string& file) {
+    const std::string reason = whyNotReadable(file);
+    if (reason.rfind("is ", 0) == 0) {
+        return file + " " + reason;
+    }
+    return "cannot open " + file + (reason.empty() ? std::string() : ": " + reason);
+}
+
+}  // namespace
+
+int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     InstallerProductInfo record;
     kivInst_InstallerProductInfo_constructor(&record);
-    const KivResult result = kivInst_getKivProductInfo(options.key, options.file.c_str(), &record);
+    KivResult result = KIV_OK;
+    if (options.file == "-") {
+        const auto image = readImageInput(options.file, in, err);
+        if (!image) {
+            return kExitFailed;
+        }
+        result = kivInst_getKivProductInfoInMem(options.key, image->data(), static_cast<std::int32_t>(image->size()),
+                                                &record);
+    } else {
+        result = kivInst_getKivProductInfo(options.key, options.file.c_str(), &record);
+    }
     if (result != KIV_OK) {
-        err << resultLabel(result) << ": " << resultMessage(result, options.file, options.key) << '\n';
+        printError(err, resultLabel(result) + ": " +
+                            (result == KIV_ERR_OPEN ? whyNotOpened(options.file)
+                                                    : resultMessage(result, inputName(options.file), options.key)));
         return kExitFailed;
     }
     if (options.json) {

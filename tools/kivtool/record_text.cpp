@@ -1,89 +1,187 @@
 #include "record_text.hpp"
 
 #include <algorithm>
-#include <iomanip>
-#include <vector>
+#include <limits>
+#include <utility>
 
 #include "product_fields.hpp"
 
 namespace kivtool {
 
-std::string hexBytes(const std::array<std::uint8_t, 8>& bytes, const char* separator) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) {
-            text += separator;
-        }
-        text += kDigits[bytes[i] >> 4U];
-        text += kDigits[bytes[i] & 0xFU];
-    }
-    return text;
-}
-
 namespace {
 
-std::size_t longestFieldName() {
+bool isBitmap(const DumpColumn& column) noexcept {
+    return column.field != nullptr && column.field->kind == FieldKind::Bitmap;
+}
+
+// "0x...  (bytes 01 02 ... 08)": the value, then the bytes in stored order.
+void putBitmapWithBytes(TextOutput& text, const InstallerProductInfo& record, const ProductField& field) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    text.put(TextOutput::hexText(static_cast<std::uint64_t>(integerValue(record, field))).view());
+    text.put("  (bytes");
+    for (const std::uint8_t byte : bitmapBytes(record, field)) {
+        text.put(' ');
+        text.put(kDigits[byte >> 4U]);
+        text.put(kDigits[byte & 0xFU]);
+    }
+    text.put(')');
+}
+
+void putName(TextOutput& text, std::string_view name, std::size_t width) {
+    text.put(name);
+    text.put(':');
+    for (std::size_t i = name.size(); i < width; ++i) {
+        text.put(' ');
+    }
+}
+
+std::size_t longestName(std::span<const DumpColumn> columns) {
     std::size_t longest = 0;
-    for (const ProductField& field : kProductFields) {
-        longest = std::max(longest, field.name.size());
+    for (const DumpColumn& column : columns) {
+        longest = std::max(longest, column.name.size());
     }
     return longest;
 }
 
-std::string cell(const InstallerProductInfo& record, const ProductField& field) {
-    return field.kind == FieldKind::Bitmap ? hexBytes(bitmapBytes(record, field), "")
-                                           : std::to_string(integerValue(record, field));
+std::vector<DumpColumn> fieldColumns() {
+    const auto all = allDumpColumns();
+    return {all.begin() + 4, all.end()};
 }
 
 }  // namespace
 
 void printRecord(std::ostream& out, const InstallerProductInfo& record) {
-    const std::size_t width = longestFieldName() + 1;
-    for (const ProductField& field : kProductFields) {
-        out << std::left << std::setw(static_cast<int>(width)) << (std::string(field.name) + ":") << ' ';
-        if (field.kind == FieldKind::Bitmap) {
-            out << hexBytes(bitmapBytes(record, field), " ") << "  (little-endian value " << integerValue(record, field)
-                << ")";
+    TextOutput text(out);
+    const std::vector<DumpColumn> fields = fieldColumns();
+    const std::size_t width = longestName(fields) + 1;
+    for (const DumpColumn& column : fields) {
+        putName(text, column.name, width);
+        if (isBitmap(column)) {
+            putBitmapWithBytes(text, record, *column.field);
         } else {
-            out << integerValue(record, field);
+            text.putInteger(integerValue(record, *column.field));
         }
-        out << '\n';
+        text.put('\n');
     }
 }
 
-void printEntryTable(std::ostream& out, std::span<const SifEntry> entries) {
-    std::vector<std::string> headers = {"index", "offset", "length", "key"};
-    for (const ProductField& field : kProductFields) {
-        headers.emplace_back(field.name);
+EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
+                           std::vector<std::size_t> widths)
+    : text_(out),
+      format_(format),
+      columns_(std::move(columns)),
+      widths_(std::move(widths)),
+      nameWidth_(longestName(columns_) + 1) {}
+
+void EntryPrinter::putValue(const DumpColumn& column, const DumpRow& row) {
+    const std::int64_t value = columnValue(column, row);
+    if (isBitmap(column) && format_ != DumpFormat::Json) {
+        text_.put(TextOutput::hexText(static_cast<std::uint64_t>(value)).view());
+    } else {
+        text_.putInteger(value);
     }
-    std::vector<std::vector<std::string>> rows;
-    for (const SifEntry& entry : entries) {
-        std::vector<std::string> row = {std::to_string(entry.index), std::to_string(entry.offset),
-                                        std::to_string(entry.content.length), std::to_string(entry.content.key)};
-        for (const ProductField& field : kProductFields) {
-            row.push_back(cell(entry.content.record, field));
+}
+
+void EntryPrinter::begin() {
+    switch (format_) {
+        case DumpFormat::Table:
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                text_.put(i == 0 ? "" : " ");
+                text_.putPadded(columns_[i].label, widths_[i]);
+            }
+            text_.put('\n');
+            break;
+        case DumpFormat::Csv:
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                text_.put(i == 0 ? "" : ",");
+                text_.put(columns_[i].name);
+            }
+            text_.put('\n');
+            break;
+        case DumpFormat::Json: text_.put('['); break;
+        case DumpFormat::Records: break;
+    }
+}
+
+void EntryPrinter::entry(const DumpRow& row) {
+    switch (format_) {
+        case DumpFormat::Table:
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                text_.put(i == 0 ? "" : " ");
+                const DumpColumn& column = columns_[i];
+                const std::int64_t value = columnValue(column, row);
+                text_.putPadded(isBitmap(column) ? TextOutput::hexText(static_cast<std::uint64_t>(value)).view()
+                                                 : TextOutput::integerText(value).view(),
+                                widths_[i]);
+            }
+            text_.put('\n');
+            break;
+        case DumpFormat::Csv:
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                text_.put(i == 0 ? "" : ",");
+                putValue(columns_[i], row);
+            }
+            text_.put('\n');
+            break;
+        case DumpFormat::Json:
+            // One entry a line: build reads it back as it is.
+            text_.put(first_ ? "\n  {" : ",\n  {");
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                text_.put(i == 0 ? "\"" : ", \"");
+                text_.put(columns_[i].name);
+                text_.put("\": ");
+                putValue(columns_[i], row);
+            }
+            text_.put('}');
+            break;
+        case DumpFormat::Records:
+            if (!first_) {
+                text_.put('\n');
+            }
+            for (const DumpColumn& column : columns_) {
+                putName(text_, column.name, nameWidth_);
+                if (isBitmap(column)) {
+                    putBitmapWithBytes(text_, row.content.record, *column.field);
+                } else {
+                    putValue(column, row);
+                }
+                text_.put('\n');
+            }
+            break;
+    }
+    first_ = false;
+}
+
+void EntryPrinter::end() {
+    if (format_ == DumpFormat::Json) {
+        text_.put(first_ ? "]\n" : "\n]\n");
+    }
+    text_.flush();
+}
+
+std::vector<std::size_t> tableWidths(std::span<const std::uint8_t> image, std::span<const DumpColumn> columns) {
+    std::vector<std::int64_t> lowest(columns.size(), std::numeric_limits<std::int64_t>::max());
+    std::vector<std::int64_t> highest(columns.size(), std::numeric_limits<std::int64_t>::min());
+    walkImage(image, [&](const EntryView& entry) {
+        const DumpRow row{static_cast<std::size_t>(entry.index), entry.offset, decodeContent(entry)};
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::int64_t value = columnValue(columns[i], row);
+            lowest[i] = std::min(lowest[i], value);
+            highest[i] = std::max(highest[i], value);
         }
-        rows.push_back(std::move(row));
-    }
-    std::vector<std::size_t> widths(headers.size());
-    for (std::size_t column = 0; column < headers.size(); ++column) {
-        widths[column] = headers[column].size();
-        for (const auto& row : rows) {
-            widths[column] = std::max(widths[column], row[column].size());
+    });
+    std::vector<std::size_t> widths;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::size_t width = columns[i].label.size();
+        if (isBitmap(columns[i])) {
+            width = std::max<std::size_t>(width, 18);
+        } else if (lowest[i] <= highest[i]) {
+            width =
+                std::max({width, TextOutput::integerText(lowest[i]).size, TextOutput::integerText(highest[i]).size});
         }
+        widths.push_back(width);
     }
-    auto printRow = [&](const std::vector<std::string>& row) {
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            out << (column == 0 ? "" : "  ") << std::right << std::setw(static_cast<int>(widths[column]))
-                << row[column];
-        }
-        out << '\n';
-    };
-    printRow(headers);
-    for (const auto& row : rows) {
-        printRow(row);
-    }
+    return widths;
 }
 
 }  // namespace kivtool

@@ -1,26 +1,50 @@
-// Product records and SIF entries as text: one field a line for a record, a
-// table for a whole image.
+// Product records and SIF entries as text. A bitmap is shown one way in all
+// human output, as its little-endian value in hex ("0x0000000000000003");
+// records and lookup add its stored bytes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ostream>
 #include <span>
-#include <string>
+#include <vector>
 
-#include "sif_image.hpp"
+#include "dump_columns.hpp"
+#include "text_output.hpp"
 
 namespace kivtool {
 
-// "01 02 ... 08" (with a separator) or "0102...08".
-std::string hexBytes(const std::array<std::uint8_t, 8>& bytes, const char* separator);
-
-// "name: value" lines; a bitmap shows its bytes in stored order and its
-// little-endian 64-bit value.
+// "name: value" lines for every field, as lookup prints a record.
 void printRecord(std::ostream& out, const InstallerProductInfo& record);
 
-// A header line, then one line per entry: index, offset, length, key and
-// every field (bitmaps as 16 hex digits in stored order).
-void printEntryTable(std::ostream& out, std::span<const SifEntry> entries);
+enum class DumpFormat : std::uint8_t { Table, Records, Json, Csv };
+
+// Prints entries one at a time as the walk reaches them; nothing is kept.
+class EntryPrinter {
+public:
+    // A table needs `widths` (tableWidths), the other formats none.
+    EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
+                 std::vector<std::size_t> widths = {});
+    EntryPrinter(const EntryPrinter&) = delete;
+    EntryPrinter& operator=(const EntryPrinter&) = delete;
+    ~EntryPrinter() = default;
+
+    void begin();
+    void entry(const DumpRow& row);
+    void end();
+
+private:
+    void putValue(const DumpColumn& column, const DumpRow& row);
+
+    TextOutput text_;
+    DumpFormat format_;
+    std::vector<DumpColumn> columns_;
+    std::vector<std::size_t> widths_;
+    std::size_t nameWidth_ = 0;  // records: the longest name
+    bool first_ = true;
+};
+
+// The width of each table column over the image's entries: its label's, or
+// its widest value's.
+std::vector<std::size_t> tableWidths(std::span<const std::uint8_t> image, std::span<const DumpColumn> columns);
 
 }  // namespace kivtool

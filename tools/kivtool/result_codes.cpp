@@ -4,8 +4,6 @@
 
 namespace kivtool {
 
-namespace {
-
 const char* resultName(KivResult result) noexcept {
 #define KIVTOOL_RESULT_NAME(name, meaning) \
     case name: return #name;
@@ -15,6 +13,8 @@ const char* resultName(KivResult result) noexcept {
     }
 #undef KIVTOOL_RESULT_NAME
 }
+
+namespace {
 
 const char* resultMeaning(KivResult result) noexcept {
 #define KIVTOOL_RESULT_MEANING(name, meaning) \

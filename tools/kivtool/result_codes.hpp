@@ -9,6 +9,9 @@
 
 namespace kivtool {
 
+// "KIV_ERR_NOT_FOUND"; an unknown code as "result".
+const char* resultName(KivResult result) noexcept;
+
 // "KIV_ERR_NOT_FOUND (16)"; an unknown code as "result (N)".
 std::string resultLabel(KivResult result);
 

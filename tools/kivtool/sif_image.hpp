@@ -1,6 +1,7 @@
 // SIF images as the tool sees them: entries with their place in the image,
-// the first fault that stops the library's parse, and warnings about images
-// that parse but probably do not say what their author meant.
+// the first fault that stops the library's walk, and warnings about images
+// that the library reads but that probably do not say what their author
+// meant.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,11 @@
 
 #include "kiveu.h"
 #include "product_info/sif/sif_format.hpp"
+#include "product_info/sif/sif_walk.hpp"
 
 namespace kivtool {
 
+using kiv::sif::EntryView;
 using kiv::sif::kEntryFieldsSize;
 using kiv::sif::kHeaderSize;
 using kiv::sif::kLargestImage;
@@ -27,30 +30,28 @@ struct EntryContent {
     InstallerProductInfo record{};
 };
 
-struct SifEntry {
-    std::size_t index = 0;
-    std::int64_t offset = 0;  // of the entry's length field
-    EntryContent content;
-};
+// The entry's key, length and record as a lookup of its key would copy it.
+EntryContent decodeContent(const EntryView& entry) noexcept;
 
-struct SifFinding {
+struct SifFault {
     std::int64_t offset = 0;
     std::optional<std::size_t> entryIndex;
     std::string message;
-    KivResult result = KIV_OK;  // for a fault: what every lookup in the image answers
+    KivResult result = KIV_OK;  // what every lookup in the image answers
 };
 
-struct SifWalk {
-    std::vector<SifEntry> entries;  // those before the fault, when there is one
-    std::optional<SifFinding> fault;
-    std::vector<SifFinding> warnings;
-};
+// "byte N, entry I: what (every lookup answers ...)".
+std::string describeFault(const SifFault& fault);
 
-// One line: "byte N, entry I: what (every lookup answers ...)".
-std::string describeFinding(const SifFinding& finding);
+// The fault the walk stopped at, if it stopped at one.
+std::optional<SifFault> faultOf(std::span<const std::uint8_t> image, const kiv::sif::WalkStop& stop);
 
-// Walks the image along the library's own walk, noting where each entry is.
-SifWalk walkImage(std::span<const std::uint8_t> image);
+// Calls `visit(const EntryView&)` for each entry along the library's own
+// walk; the image holds at most kLargestImage bytes.
+template <class Visit>
+std::optional<SifFault> walkImage(std::span<const std::uint8_t> image, Visit&& visit) {
+    return faultOf(image, kiv::sif::walkEntries(image.data(), static_cast<std::int32_t>(image.size()), visit));
+}
 
 // The image of these entries: the header, then each entry padded with zero
 // bytes to its length. Lengths must be at least 94.

@@ -1,6 +1,5 @@
-// Reading a SIF image entry by entry along the library's walk, with where
-// each entry starts and where and why an image goes wrong.
-#include <map>
+// Where and why a SIF image goes wrong, in words, and an entry's content
+// as a lookup copies it.
 #include <string>
 
 #include "product_info/sif/sif_walk.hpp"
@@ -49,57 +48,29 @@ std::string whyStopped(std::span<const std::uint8_t> image, const kiv::sif::Walk
 
 }  // namespace
 
-std::string describeFinding(const SifFinding& finding) {
-    std::string text = "byte " + std::to_string(finding.offset);
-    if (finding.entryIndex) {
-        text += ", entry " + std::to_string(*finding.entryIndex);
-    }
-    text += ": " + finding.message;
-    if (finding.result != KIV_OK) {
-        text += " (every lookup answers " + resultLabel(finding.result) + ")";
-    }
-    return text;
+EntryContent decodeContent(const EntryView& entry) noexcept {
+    EntryContent content{entry.key(), entry.length, InstallerProductInfo{}};
+    kiv::sif::decodeEntry(entry.at, content.record);
+    return content;
 }
 
-SifWalk walkImage(std::span<const std::uint8_t> image) {
-    SifWalk walk;
-    std::map<std::int32_t, std::int32_t> firstWithKey;
-    const kiv::sif::WalkStop stop = kiv::sif::walkEntries(
-        image.data(), static_cast<std::int32_t>(image.size()), [&](const kiv::sif::EntryView& view) {
-            SifEntry entry{static_cast<std::size_t>(view.index), view.offset,
-                           EntryContent{view.key(), view.length, InstallerProductInfo{}}};
-            kiv::sif::decodeEntry(view.at, entry.content.record);
-            const auto index = static_cast<std::size_t>(view.index);
-            if (view.length < kEntryFieldsSize) {
-                walk.warnings.push_back({view.offset, index,
-                                         entryName(view.index) + " has length " + std::to_string(view.length) +
-                                             ", below 94: the next entry starts inside its fields",
-                                         KIV_OK});
-            } else if (view.length > view.remaining) {
-                walk.warnings.push_back({view.offset, index,
-                                         entryName(view.index) + " has length " + std::to_string(view.length) +
-                                             " but only " + std::to_string(view.remaining) +
-                                             " bytes are left in the image",
-                                         KIV_OK});
-            }
-            const auto [first, inserted] = firstWithKey.emplace(view.key(), view.index);
-            if (!inserted) {
-                walk.warnings.push_back({view.offset, index,
-                                         entryName(view.index) + " carries key " + std::to_string(view.key()) +
-                                             ", as entry " + std::to_string(first->second) +
-                                             " does: only the first is ever found",
-                                         KIV_OK});
-            }
-            walk.entries.push_back(entry);
-        });
-    if (stop.result != KIV_OK) {
-        std::optional<std::size_t> index;
-        if (stop.entryIndex >= 0) {
-            index = static_cast<std::size_t>(stop.entryIndex);
-        }
-        walk.fault = SifFinding{stop.offset, index, whyStopped(image, stop), stop.result};
+std::string describeFault(const SifFault& fault) {
+    std::string text = "byte " + std::to_string(fault.offset);
+    if (fault.entryIndex) {
+        text += ", entry " + std::to_string(*fault.entryIndex);
     }
-    return walk;
+    return text + ": " + fault.message + " (every lookup answers " + resultLabel(fault.result) + ")";
+}
+
+std::optional<SifFault> faultOf(std::span<const std::uint8_t> image, const kiv::sif::WalkStop& stop) {
+    if (stop.result == KIV_OK) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> index;
+    if (stop.entryIndex >= 0) {
+        index = static_cast<std::size_t>(stop.entryIndex);
+    }
+    return SifFault{stop.offset, index, whyStopped(image, stop), stop.result};
 }
 
 }  // namespace kivtool

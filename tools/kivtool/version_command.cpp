@@ -1,5 +1,6 @@
 #include "cli.hpp"
 #include "commands.hpp"
+#include "messages.hpp"
 #include "result_codes.hpp"
 #include "version_output.hpp"
 
@@ -9,7 +10,7 @@ int runVersion(bool json, std::ostream& out, std::ostream& err) {
     KivVersion version{};
     const KivResult result = GetKivVersion(&version);
     if (result != KIV_OK) {
-        err << resultLabel(result) << ": the library gave no version record\n";
+        printError(err, resultLabel(result) + ": the library gave no version record");
         return kExitFailed;
     }
     if (json) {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# kivtool as a shell runs it: "-" in pipelines, /dev/stdin from a file and
+# from a pipe, and output that cannot be written (a full disk, a closed pipe).
+#
+#   pipeline.sh KIVTOOL PRODUCTS.json WORK_DIR
+set -euo pipefail
+kivtool="$1"
+input="$2"
+work="$3"
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+fail() { echo "pipeline: $*" >&2; exit 1; }
+
+"$kivtool" build "$input" -o a.sif >/dev/null
+verdict="$("$kivtool" dump --json - < a.sif | "$kivtool" build - -o - | "$kivtool" check -)"
+[ "$verdict" = "standard input: sound, 6 entries, 0 warnings" ] || fail "round trip through pipes: $verdict"
+"$kivtool" dump --json - < a.sif | "$kivtool" build - -o - > b.sif
+cmp a.sif b.sif || fail "dump --json | build gave other bytes"
+[ ! -e ./- ] || fail "a file named - was written"
+"$kivtool" diff a.sif - < b.sif || fail "diff of an image and its round trip"
+
+"$kivtool" check /dev/stdin < a.sif >/dev/null || fail "/dev/stdin from a file"
+cat a.sif | "$kivtool" check /dev/stdin >/dev/null || fail "/dev/stdin from a pipe"
+cat a.sif | "$kivtool" lookup - 2001 | grep -q '^productIdentifier: *411$' || fail "lookup - from a pipe"
+
+# A full disk.
+if [ -w /dev/full ]; then
+    status=0
+    "$kivtool" dump --format csv a.sif > /dev/full 2> full.err || status=$?
+    [ "$status" = 1 ] || fail "dump > /dev/full exited $status"
+    grep -qx 'kivtool: error: cannot write standard output: No space left on device' full.err ||
+        fail "dump > /dev/full said: $(cat full.err)"
+fi
+
+# A reader that goes away: the rest of the output cannot be written.
+awk 'BEGIN { printf "["; for (i = 0; i < 30000; i++) printf "%s{\"key\": %d}", (i ? "," : ""), i; print "]" }' > many.json
+"$kivtool" build many.json -o many.sif >/dev/null
+set +o pipefail
+"$kivtool" dump --all many.sif 2> closed.err | head -c 10 >/dev/null
+status="${PIPESTATUS[0]}"
+set -o pipefail
+[ "$status" = 1 ] || fail "dump | head exited $status"
+grep -qx 'kivtool: error: cannot write standard output: Broken pipe' closed.err ||
+    fail "dump | head said: $(cat closed.err)"
+echo "pipeline: all pass"

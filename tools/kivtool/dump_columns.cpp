@@ -1,0 +1,104 @@
+#include "dump_columns.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace kivtool {
+
+namespace {
+
+struct Label {
+    std::string_view name;
+    std::string_view label;
+};
+
+constexpr std::array<Label, kProductFields.size()> kFieldLabels = {{
+    {"structureSize", "size"},
+    {"productIdentifier", "product"},
+    {"productRevision", "revision"},
+    {"productPlatformsControlValue", "platformsCtl"},
+    {"productPlatformsBitmap", "platforms"},
+    {"productLocalesControlValue", "localesCtl"},
+    {"productLocalesBitmap", "locales"},
+    {"defaultProductLocaleControlValue", "defLocaleCtl"},
+    {"defaultProductLocaleBitmap", "defLocale"},
+    {"seatNumber", "seats"},
+    {"productAttributesControlValue", "attributesCtl"},
+    {"productAttributesBitmap", "attributes"},
+    {"deliveryMethodsControlValue", "deliveryCtl"},
+    {"deliveryMethodsBitmap", "delivery"},
+    {"expirationType", "expType"},
+    {"expirationValue", "expValue"},
+    {"customerAttributesControlValue", "customerAttrsCtl"},
+    {"customerAttributesBitmap", "customerAttrs"},
+    {"customerIdentifier", "customer"},
+    {"oemIdentifier", "oem"},
+    {"oemRelease", "oemRelease"},
+}};
+
+std::array<DumpColumn, 4 + kProductFields.size()> makeColumns() {
+    std::array<DumpColumn, 4 + kProductFields.size()> columns{{
+        {"index", "index", ColumnSource::Index, nullptr},
+        {"offset", "offset", ColumnSource::Offset, nullptr},
+        {"length", "length", ColumnSource::Length, nullptr},
+        {"key", "key", ColumnSource::Key, nullptr},
+    }};
+    for (std::size_t i = 0; i < kProductFields.size(); ++i) {
+        const ProductField& field = kProductFields[i];
+        const auto* label = std::find_if(kFieldLabels.begin(), kFieldLabels.end(),
+                                         [&](const Label& l) { return l.name == field.name; });
+        columns[4 + i] = {field.name, label != kFieldLabels.end() ? label->label : field.name, ColumnSource::Field,
+                          &field};
+    }
+    return columns;
+}
+
+const std::array<DumpColumn, 4 + kProductFields.size()> kColumns = makeColumns();
+
+}  // namespace
+
+std::span<const DumpColumn> allDumpColumns() noexcept {
+    return kColumns;
+}
+
+std::vector<DumpColumn> defaultTableColumns() {
+    std::vector<DumpColumn> columns;
+    for (const std::string_view name : {"index", "offset", "length", "key", "productIdentifier", "productRevision",
+                                        "seatNumber", "expirationType", "expirationValue"}) {
+        columns.push_back(*std::find_if(kColumns.begin(), kColumns.end(),
+                                        [&](const DumpColumn& column) { return column.name == name; }));
+    }
+    return columns;
+}
+
+std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_view list) {
+    std::vector<DumpColumn> columns;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view name = list.substr(start, comma - start);
+        const auto* found = std::find_if(kColumns.begin(), kColumns.end(), [&](const DumpColumn& column) {
+            return column.name == name || column.label == name;
+        });
+        if (found == kColumns.end()) {
+            return std::string(name.empty() ? "an empty name" : "\"" + std::string(name.substr(0, 40)) + "\"") +
+                   " is not a column (kivtool dump --help lists them)";
+        }
+        columns.push_back(*found);
+        start = comma + 1;
+    }
+    return columns;
+}
+
+std::int64_t columnValue(const DumpColumn& column, const DumpRow& row) noexcept {
+    switch (column.source) {
+        case ColumnSource::Index: return static_cast<std::int64_t>(row.index);
+        case ColumnSource::Offset: return row.offset;
+        case ColumnSource::Length: return row.content.length;
+        case ColumnSource::Key: return row.content.key;
+        case ColumnSource::Field: break;
+    }
+    return integerValue(row.content.record, *column.field);
+}
+
+}  // namespace kivtool

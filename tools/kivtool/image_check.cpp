@@ -1,0 +1,104 @@
+#include "image_check.hpp"
+
+#include <map>
+
+#include "messages.hpp"
+
+namespace kivtool {
+
+std::size_t ImageCheck::warningCount() const noexcept {
+    std::size_t count = 0;
+    for (const ImageWarning& warning : warnings) {
+        count += warning.count;
+    }
+    return count;
+}
+
+namespace {
+
+std::string entriesDo(std::size_t count, const char* one, const char* many) {
+    return countOfEntries(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,
+                                 const std::function<std::int64_t(std::size_t)>& offsetOf) {
+    ImageWarning warning{"repeatedKey",
+                         repeated.count,
+                         entriesDo(repeated.count, "repeats", "repeat") +
+                             " the key of an earlier entry, and a lookup only ever finds the first",
+                         {}};
+    for (const RepeatedKey& example : repeated.first) {
+        warning.first.push_back(
+            {example.index, offsetOf(example.index),
+             "repeats key " + std::to_string(example.key) + " of entry " + std::to_string(example.firstIndex)});
+    }
+    return warning;
+}
+
+ImageCheck checkImage(std::span<const std::uint8_t> image) {
+    ImageCheck check;
+    ImageWarning shortLength{"shortLength", 0, "", {}};
+    ImageWarning pastEnd{"lengthPastEnd", 0, "", {}};
+    std::vector<std::int32_t> keys;
+    keys.reserve(image.size() / kEntryFieldsSize);  // exact for entries of the usual length
+    check.fault = walkImage(image, [&](const EntryView& entry) {
+        keys.push_back(entry.key());
+        const auto index = static_cast<std::size_t>(entry.index);
+        if (entry.length < kEntryFieldsSize) {
+            if (++shortLength.count <= kWarningExamples) {
+                shortLength.first.push_back({index, entry.offset, "has length " + std::to_string(entry.length)});
+            }
+        } else if (entry.length > entry.remaining) {
+            if (++pastEnd.count <= kWarningExamples) {
+                pastEnd.first.push_back({index, entry.offset,
+                                         "has length " + std::to_string(entry.length) + ", " +
+                                             std::to_string(entry.remaining) + " bytes are left"});
+            }
+        }
+    });
+    check.entries = keys.size();
+    if (shortLength.count > 0) {
+        shortLength.what = entriesDo(shortLength.count, "has", "have") + " a length below 94, so the next entry " +
+                           "starts inside " + (shortLength.count == 1 ? "its" : "their") + " fields";
+        check.warnings.push_back(std::move(shortLength));
+    }
+    if (pastEnd.count > 0) {
+        pastEnd.what = entriesDo(pastEnd.count, "claims", "claim") + " more bytes than the image has left";
+        check.warnings.push_back(std::move(pastEnd));
+    }
+    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
+    keys = {};
+    if (repeated.count > 0) {
+        // The offsets of the few entries shown, from a second walk.
+        std::map<std::size_t, std::int64_t> offsets;
+        for (const RepeatedKey& example : repeated.first) {
+            offsets[example.index] = 0;
+        }
+        walkImage(image, [&](const EntryView& entry) {
+            if (const auto at = offsets.find(static_cast<std::size_t>(entry.index)); at != offsets.end()) {
+                at->second = entry.offset;
+            }
+        });
+        check.warnings.push_back(repeatedKeysWarning(repeated, [&](std::size_t index) { return offsets[index]; }));
+    }
+    return check;
+}
+
+std::string describeWarning(const ImageWarning& warning) {
+    std::string text = warning.what + ":";
+    const char* separator = " ";
+    for (const WarningExample& example : warning.first) {
+        text += separator;
+        text += "entry " + std::to_string(example.index) + " (byte " + std::to_string(example.offset) + ") " +
+                example.detail;
+        separator = "; ";
+    }
+    if (warning.count > warning.first.size()) {
+        text += "; and " + std::to_string(warning.count - warning.first.size()) + " more";
+    }
+    return text;
+}
+
+}  // namespace kivtool

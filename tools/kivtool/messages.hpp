@@ -1,0 +1,39 @@
+// kivtool's one scheme for what it says on standard error:
+// "kivtool: error: ..." and "kivtool: warning: ...", one line each, with
+// no more of the user's input echoed than fits a line.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kivtool {
+
+inline void printError(std::ostream& err, std::string_view text) {
+    err << "kivtool: error: " << text << '\n';
+}
+
+inline void printWarning(std::ostream& err, std::string_view text) {
+    err << "kivtool: warning: " << text << '\n';
+}
+
+// How a file argument is named in messages: "-" is standard input (or, for
+// build -o, standard output).
+std::string inputName(std::string_view name);
+
+// `text` as a JSON string literal of at most about `most` characters of it:
+// a longer text is cut at a character boundary, ends in "..." and says how
+// long it was. Control characters are escaped, so the line stays one line.
+std::string quotedExcerpt(std::string_view text, std::size_t most = 40);
+
+// The reason an OS call failed, from errno (or "" when it holds none).
+std::string systemReason(int error);
+
+// "1 entry", "3 entries"; "1 key", "2 keys".
+std::string countOf(std::size_t count, std::string_view one, std::string_view many);
+inline std::string countOfEntries(std::size_t count) {
+    return countOf(count, "entry", "entries");
+}
+
+}  // namespace kivtool

@@ -1,0 +1,89 @@
+// Text built in a block and handed to the stream a block at a time: a dump
+// of millions of entries formats each number once, straight into the
+// block, instead of through the stream's formatting for every value.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string_view>
+
+namespace kivtool {
+
+class TextOutput {
+public:
+    explicit TextOutput(std::ostream& out) noexcept : out_(out) {}
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+    ~TextOutput() { flush(); }
+
+    void put(std::string_view text) {
+        if (text.size() > kBlock - used_) {
+            flush();
+            if (text.size() > kBlock) {
+                out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+                return;
+            }
+        }
+        std::memcpy(block_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void put(char c) {
+        if (used_ == kBlock) {
+            flush();
+        }
+        block_[used_++] = c;
+    }
+    void putInteger(std::int64_t value) { put(integerText(value).view()); }
+    // Right-aligned in `width` characters.
+    void putPadded(std::string_view text, std::size_t width) {
+        for (std::size_t i = text.size(); i < width; ++i) {
+            put(' ');
+        }
+        put(text);
+    }
+
+    void flush() {
+        if (used_ > 0) {
+            out_.write(block_.data(), static_cast<std::streamsize>(used_));
+            used_ = 0;
+        }
+    }
+
+    // A number's text in a small buffer of its own.
+    struct Number {
+        std::array<char, 24> digits{};
+        std::size_t size = 0;
+        [[nodiscard]] std::string_view view() const noexcept { return {digits.data(), size}; }
+    };
+    static Number integerText(std::int64_t value) noexcept {
+        Number number;
+        number.size = static_cast<std::size_t>(
+            std::to_chars(number.digits.data(), number.digits.data() + number.digits.size(), value).ptr -
+            number.digits.data());
+        return number;
+    }
+    // "0x" and 16 hex digits: how a bitmap's value is shown.
+    static Number hexText(std::uint64_t value) noexcept {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        Number number;
+        number.digits[0] = '0';
+        number.digits[1] = 'x';
+        for (std::size_t i = 0; i < 16; ++i) {
+            number.digits[2 + i] = kDigits[(value >> (60U - 4U * i)) & 0xFU];
+        }
+        number.size = 18;
+        return number;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16U;
+    std::ostream& out_;
+    std::array<char, kBlock> block_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace kivtool
