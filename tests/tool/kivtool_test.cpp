@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -860,6 +863,82 @@ TEST(KivtoolDiff, ReportsWhatChangesForACaller) {
               0U)
         << broken.err;
     EXPECT_EQ(kivtool({"diff", a.string()}).status, kivtool::kExitUsage);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The options a --help text lists ("-o,--output" gives both), without --help.
+std::set<std::string> helpOptions(const std::string& help) {
+    std::set<std::string> options;
+    static const std::regex kOptionLine(R"(^ +(-[-A-Za-z]+(,-[-A-Za-z]+)*))");
+    for (const std::string& line : linesOf(help)) {
+        std::smatch match;
+        if (std::regex_search(line, match, kOptionLine)) {
+            std::istringstream names(match[1].str());
+            for (std::string name; std::getline(names, name, ',');) {
+                if (name != "-h" && name != "--help") {
+                    options.insert(name);
+                }
+            }
+        }
+    }
+    return options;
+}
+
+std::set<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    return {std::istream_iterator<std::string>(in), {}};
+}
+
+// The man page and the bash completion describe the command line that
+// --help describes: the same subcommands, each with the same options.
+TEST(KivtoolDocs, ManPageAndCompletionMatchTheHelp) {
+    std::string page = fileText(KIVTOOL_SOURCE_DIR "/kivtool.1");
+    for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {
+        page.erase(at, 1);  // roff's minus sign
+    }
+    const std::string completion = fileText(KIVTOOL_SOURCE_DIR "/kivtool.bash");
+
+    std::vector<std::string> commands;
+    bool listed = false;
+    for (const std::string& line : linesOf(kivtool({"help"}).err)) {
+        if (listed) {
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+        listed = listed || line == "commands:";
+    }
+    ASSERT_EQ(commands.size(), 8U);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(completion, match, std::regex(R"re(local commands="([^"]*)")re")));
+    std::set<std::string> expected(commands.begin(), commands.end());
+    expected.insert("help");
+    EXPECT_EQ(wordsOf(match[1].str()), expected);
+    EXPECT_EQ(helpOptions(kivtool({"--help"}).out), (std::set<std::string>{"--version"}));
+    EXPECT_NE(completion.find("\"$commands --help --version\""), std::string::npos);
+
+    for (const std::string& command : commands) {
+        const std::set<std::string> options = helpOptions(kivtool({command, "--help"}).out);
+        ASSERT_TRUE(
+            std::regex_search(completion, match, std::regex("\n +" + command + R"re(\) options="([^"]*)" ;;)re")))
+            << command;
+        EXPECT_EQ(wordsOf(match[1].str()), options) << command << " in the completion";
+
+        const std::size_t section = page.find(".SS \"kivtool " + command + " ");
+        ASSERT_NE(section, std::string::npos) << command << " has no section in the man page";
+        const std::string text = page.substr(section, page.find("\n.S", section + 1) - section);
+        std::set<std::string> documented;
+        static const std::regex kOption(R"((^|[\s\[|,"])(--?[a-z][-a-z]*))");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kOption); it != std::sregex_iterator(); ++it) {
+            documented.insert((*it)[2].str());
+        }
+        documented.erase("-h");
+        documented.erase("--help");
+        EXPECT_EQ(documented, options) << command << " in the man page";
+    }
 }
 
 }  // namespace
