@@ -12,7 +12,7 @@ packages_for() {
         tool) echo "libcli11-dev nlohmann-json3-dev" ;;
         test) echo "libgtest-dev libgmock-dev strace" ;;
         coverage) echo "gcovr" ;;
-        bench) echo "libbenchmark-dev" ;;
+        bench) echo "libbenchmark-dev time" ;;
         sanitize) echo "clang libclang-rt-14-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;

@@ -400,6 +400,38 @@ TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
     EXPECT_FALSE(std::filesystem::exists(strictOut));
 }
 
+// Repeated keys are found in keys written in order and out of it alike,
+// with the entry each repeats and the count of the rest.
+TEST(KivtoolBuild, FindsRepeatedKeysInAnyOrder) {
+    struct Case {
+        const char* keys;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"1,2,2,3,3,3", "3 entries repeat the key of an earlier entry, and a lookup only ever finds the first: entry 2 "
+                        "(byte 220) repeats key 2 of entry 1; entry 4 (byte 408) repeats key 3 of entry 3; entry 5 "
+                        "(byte 502) repeats key 3 of entry 3"},
+        {"3,-1,3,7,-1,3,3", "4 entries repeat the key of an earlier entry, and a lookup only ever finds the first: "
+                            "entry 2 (byte 220) repeats key 3 of entry 0; entry 4 (byte 408) repeats key -1 of entry "
+                            "1; entry 5 (byte 502) repeats key 3 of entry 0; and 1 more"},
+        {"-2147483648,2147483647,0,-2147483648", "1 entry repeats the key of an earlier entry, and a lookup only ever "
+                                                 "finds the first: entry 3 (byte 314) repeats key -2147483648 of "
+                                                 "entry 0"},
+    };
+    for (const Case& c : cases) {
+        json input = json::array();
+        std::istringstream keys(c.keys);
+        for (std::string key; std::getline(keys, key, ',');) {
+            input.push_back({{"key", std::stoi(key)}});
+        }
+        const ToolRun run = kivtool({"build", "-", "-o", "-"}, input.dump());
+        EXPECT_EQ(run.status, kivtool::kExitOk) << c.keys;
+        EXPECT_EQ(run.err, std::string("kivtool: warning: standard input: ") + c.warning + "\n") << c.keys;
+    }
+    const ToolRun unique = kivtool({"build", "-", "-o", "-"}, R"([{"key": 5}, {"key": -5}, {"key": 0}])");
+    EXPECT_EQ(unique.err, "");
+}
+
 TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
     struct Case {
         const char* input;
@@ -821,6 +853,33 @@ TEST(KivtoolDump, TableFitsAHundredColumnsAndFormatsChooseTheRest) {
     EXPECT_EQ(kivtool({"dump", "--format", "xml", "x"}).status, kivtool::kExitUsage);
     EXPECT_EQ(kivtool({"dump", "--all", "--fields", "key", "x"}).status, kivtool::kExitUsage);
     EXPECT_EQ(kivtool({"dump", "--json", "--format", "csv", "x"}).status, kivtool::kExitUsage);
+}
+
+// A file is read in chunks, standard input whole: the same image gives the
+// same answers both ways, entries across chunk boundaries included.
+TEST(KivtoolDump, AFileReadInChunksReadsAsTheWholeImage) {
+    SifImageBuilder image;
+    for (int i = 0; i < 25000; ++i) {
+        image.entry(i % 9000, distinctProductInfo(i % 90), i % 7 == 0 ? 131 : 94);
+    }
+    image.entry(1, distinctProductInfo(2), 60, false).truncateBy(34).entry(2, distinctProductInfo(3));
+    ASSERT_GT(image.size(), 1 << 21);
+    const TempFile file(image.bytes());
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"dump", "--json"}, {"dump", "--all"}, {"check", "--json"}}) {
+        std::vector<std::string> fromFile = command;
+        fromFile.push_back(file.string());
+        std::vector<std::string> fromInput = command;
+        fromInput.push_back("-");
+        const ToolRun chunked = kivtool(fromFile);
+        const ToolRun whole = kivtool(fromInput, asText(image.bytes()));
+        EXPECT_EQ(chunked.status, whole.status) << command[1];
+        std::string expected = whole.out;
+        if (command[0] == "check") {
+            expected.replace(expected.find("standard input"), 14, file.string());
+        }
+        EXPECT_EQ(chunked.out, expected) << command[1];
+    }
 }
 
 // diff compares what lookups answer: a key's first entry, field by field.

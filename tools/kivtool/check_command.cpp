@@ -4,7 +4,6 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
-#include "file_io.hpp"
 #include "image_check.hpp"
 #include "messages.hpp"
 #include "result_codes.hpp"
@@ -40,11 +39,11 @@ nlohmann::ordered_json checkToJson(const std::string& name, const ImageCheck& ch
 }  // namespace
 
 int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const auto read = readImageInput(options.file, in, err);
-    if (!read) {
+    auto image = ImageInput::open(options.file, in, err);
+    if (!image) {
         return kExitFailed;
     }
-    const ImageCheck check = checkImage(*read);
+    const ImageCheck check = checkImage(*image);
     const std::string name = inputName(options.file);
     const std::size_t warnings = check.warningCount();
     // "sound" only with exit status 0.

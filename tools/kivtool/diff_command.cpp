@@ -53,13 +53,16 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
         printError(err, "A and B cannot both be standard input");
         return kExitUsage;
     }
-    const auto first = readImageInput(options.first, in, err);
-    if (!first) {
-        return kExitUsage;
-    }
-    const auto second = readImageInput(options.second, in, err);
-    if (!second) {
-        return kExitUsage;
+    // Both whole in memory: a key's record is read wherever it lies.
+    std::optional<std::vector<std::uint8_t>> first;
+    std::optional<std::vector<std::uint8_t>> second;
+    for (auto [name, image] : {std::pair{&options.first, &first}, std::pair{&options.second, &second}}) {
+        auto read = readInput(*name, in, kLargestImageInput);
+        if (const auto* failure = std::get_if<FileError>(&read)) {
+            printError(err, failure->message);
+            return kExitUsage;
+        }
+        *image = std::move(std::get<std::vector<std::uint8_t>>(read));
     }
     std::optional<SifFault> firstFault;
     std::optional<SifFault> secondFault;

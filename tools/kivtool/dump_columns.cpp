@@ -90,15 +90,15 @@ std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_
     return columns;
 }
 
-std::int64_t columnValue(const DumpColumn& column, const DumpRow& row) noexcept {
+std::int64_t columnValue(const DumpColumn& column, const EntryView& entry) noexcept {
     switch (column.source) {
-        case ColumnSource::Index: return static_cast<std::int64_t>(row.index);
-        case ColumnSource::Offset: return row.offset;
-        case ColumnSource::Length: return row.content.length;
-        case ColumnSource::Key: return row.content.key;
+        case ColumnSource::Index: return entry.index;
+        case ColumnSource::Offset: return entry.offset;
+        case ColumnSource::Length: return entry.length;
+        case ColumnSource::Key: return entry.key();
         case ColumnSource::Field: break;
     }
-    return integerValue(row.content.record, *column.field);
+    return storedValue(entry.at, *column.field);
 }
 
 }  // namespace kivtool

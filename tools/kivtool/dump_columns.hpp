@@ -35,14 +35,8 @@ std::vector<DumpColumn> defaultTableColumns();
 // columns, or what is wrong.
 std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_view list);
 
-// One entry as dump prints it.
-struct DumpRow {
-    std::size_t index = 0;
-    std::int64_t offset = 0;
-    EntryContent content;
-};
-
-// The column's value: integers widened, a bitmap as its little-endian value.
-std::int64_t columnValue(const DumpColumn& column, const DumpRow& row) noexcept;
+// The column's value in the entry: integers widened, a bitmap as its
+// little-endian value; read from the stored bytes, with no record decoded.
+std::int64_t columnValue(const DumpColumn& column, const EntryView& entry) noexcept;
 
 }  // namespace kivtool

@@ -2,15 +2,15 @@
 // printed as the walk reaches it.
 #include "cli.hpp"
 #include "commands.hpp"
-#include "file_io.hpp"
+#include "image_input.hpp"
 #include "messages.hpp"
 #include "record_text.hpp"
 
 namespace kivtool {
 
 int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const auto bytes = readImageInput(options.file, in, err);
-    if (!bytes) {
+    auto image = ImageInput::open(options.file, in, err);
+    if (!image) {
         return kExitFailed;
     }
     std::vector<DumpColumn> columns;
@@ -24,13 +24,11 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
     }
     std::vector<std::size_t> widths;
     if (options.format == DumpFormat::Table) {
-        widths = tableWidths(*bytes, columns);
+        widths = tableWidths(*image, columns);
     }
     EntryPrinter printer(out, options.format, std::move(columns), std::move(widths));
     printer.begin();
-    const auto fault = walkImage(*bytes, [&](const EntryView& entry) {
-        printer.entry(DumpRow{static_cast<std::size_t>(entry.index), entry.offset, decodeContent(entry)});
-    });
+    const auto fault = image->walk([&](const EntryView& entry) { printer.entry(entry); });
     printer.end();
     if (fault) {
         printError(err, inputName(options.file) + ": " + describeFault(*fault));

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 bool isDirectory(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -73,6 +68,51 @@ std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& na
 
 }  // namespace
 
+namespace {
+
+std::string tooLarge(const std::string& name, std::uintmax_t size, std::uintmax_t largest) {
+    return name + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(largest) + " " +
+           (largest == kLargestImageInput ? std::string("a SIF image may have") : std::string("kivtool reads"));
+}
+
+}  // namespace
+
+std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uintmax_t largest) {
+    if (isDirectory(name)) {
+        return FileError{name + " is a directory"};
+    }
+    OpenedFile opened{File(std::fopen(name.c_str(), "rb"))};
+    if (!opened.file) {
+        return FileError{"cannot open " + name + ": " + systemReason(errno)};
+    }
+    struct stat status {};
+    if (::fstat(fileno(opened.file.get()), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return FileError{name + " is a directory"};
+        }
+        if (S_ISREG(status.st_mode)) {
+            opened.regular = true;
+            opened.size = static_cast<std::uintmax_t>(status.st_size);
+            if (opened.size > largest) {
+                return FileError{tooLarge(name, opened.size, largest)};
+            }
+        }
+    }
+    return opened;
+}
+
+std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened, const std::string& name,
+                                                              std::uintmax_t largest) {
+    auto read = readAll(name, opened.regular ? opened.size : 0, largest,
+                        [&](std::uint8_t* buffer, std::size_t count) {
+                            return std::fread(buffer, 1, count, opened.file.get());
+                        });
+    if (std::ferror(opened.file.get()) != 0) {
+        return FileError{"cannot read " + name + ": " + systemReason(errno)};
+    }
+    return read;
+}
+
 std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
                                                              std::uintmax_t largest) {
     if (name == "-") {
@@ -91,45 +131,11 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
         }
         return read;
     }
-    if (isDirectory(name)) {
-        return FileError{name + " is a directory"};
+    auto opened = openInput(name, largest);
+    if (auto* failure = std::get_if<FileError>(&opened)) {
+        return std::move(*failure);
     }
-    const File file(std::fopen(name.c_str(), "rb"));
-    if (!file) {
-        return FileError{"cannot open " + name + ": " + systemReason(errno)};
-    }
-    struct stat status {};
-    std::uintmax_t expected = 0;
-    if (::fstat(fileno(file.get()), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return FileError{name + " is a directory"};
-        }
-        if (S_ISREG(status.st_mode)) {
-            expected = static_cast<std::uintmax_t>(status.st_size);
-            if (expected > largest) {
-                return FileError{name + " is " + std::to_string(expected) + " bytes, more than the " +
-                                 std::to_string(largest) + " " +
-                                 (largest == kLargestImageInput ? std::string("a SIF image may have")
-                                                                : std::string("kivtool reads"))};
-            }
-        }
-    }
-    auto read = readAll(name, expected, largest, [&](std::uint8_t* buffer, std::size_t count) {
-        return std::fread(buffer, 1, count, file.get());
-    });
-    if (std::ferror(file.get()) != 0) {
-        return FileError{"cannot read " + name + ": " + systemReason(errno)};
-    }
-    return read;
-}
-
-std::optional<std::vector<std::uint8_t>> readImageInput(const std::string& name, std::istream& in, std::ostream& err) {
-    auto read = readInput(name, in, kLargestImageInput);
-    if (const auto* failure = std::get_if<FileError>(&read)) {
-        printError(err, failure->message);
-        return std::nullopt;
-    }
-    return std::move(std::get<std::vector<std::uint8_t>>(read));
+    return readOpened(std::get<OpenedFile>(opened), name, largest);
 }
 
 std::string whyNotReadable(const std::string& path) {

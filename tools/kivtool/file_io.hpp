@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -21,14 +23,31 @@ struct FileError {
 // The most bytes an image can have: what the library reads.
 inline constexpr std::uintmax_t kLargestImageInput = 2147483647;
 
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A file opened for reading; a regular file with its size.
+struct OpenedFile {
+    File file;
+    bool regular = false;
+    std::uintmax_t size = 0;
+};
+
+// Opens `name` (not "-"): a directory, a file that cannot be opened, or a
+// regular file of more than `largest` bytes is refused with the reason.
+std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uintmax_t largest);
+
+// Everything left in an opened file, up to `largest` bytes.
+std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened, const std::string& name,
+                                                              std::uintmax_t largest);
+
 // All the bytes of `name` ("-": of `in`, read to its end); more than
 // `largest` bytes are refused. A regular file is read into one block of its
 // size.
 std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
                                                              std::uintmax_t largest);
-
-// An image's bytes, or nothing after saying why not on `err`.
-std::optional<std::vector<std::uint8_t>> readImageInput(const std::string& name, std::istream& in, std::ostream& err);
 
 // Why `path` cannot be opened for reading, as the OS says it ("No such file
 // or directory", "is a directory", ...), or "" when it can be.

@@ -37,13 +37,13 @@ ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,
     return warning;
 }
 
-ImageCheck checkImage(std::span<const std::uint8_t> image) {
+ImageCheck checkImage(ImageInput& image) {
     ImageCheck check;
     ImageWarning shortLength{"shortLength", 0, "", {}};
     ImageWarning pastEnd{"lengthPastEnd", 0, "", {}};
     std::vector<std::int32_t> keys;
-    keys.reserve(image.size() / kEntryFieldsSize);  // exact for entries of the usual length
-    check.fault = walkImage(image, [&](const EntryView& entry) {
+    keys.reserve(static_cast<std::size_t>(image.size()) / kEntryFieldsSize);  // exact for entries of the usual length
+    check.fault = image.walk([&](const EntryView& entry) {
         keys.push_back(entry.key());
         const auto index = static_cast<std::size_t>(entry.index);
         if (entry.length < kEntryFieldsSize) {
@@ -76,7 +76,7 @@ ImageCheck checkImage(std::span<const std::uint8_t> image) {
         for (const RepeatedKey& example : repeated.first) {
             offsets[example.index] = 0;
         }
-        walkImage(image, [&](const EntryView& entry) {
+        image.walk([&](const EntryView& entry) {
             if (const auto at = offsets.find(static_cast<std::size_t>(entry.index)); at != offsets.end()) {
                 at->second = entry.offset;
             }

@@ -1,6 +1,7 @@
 // check's verdict on an image: its entry count, the first fault, and each
 // kind of warning with its count and its first few entries. Memory stays
-// at four bytes an entry beside the image, however many entries warn.
+// at a few bytes an entry (each key and offset, to find keys repeated),
+// however many entries warn.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image_input.hpp"
 #include "repeated_keys.hpp"
 #include "sif_image.hpp"
 
@@ -40,7 +42,7 @@ struct ImageCheck {
 // How many entries each warning shows.
 inline constexpr std::size_t kWarningExamples = 3;
 
-ImageCheck checkImage(std::span<const std::uint8_t> image);
+ImageCheck checkImage(ImageInput& image);
 
 // The warning of repeated keys; `offsetOf(i)` is entry i's byte offset.
 ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,

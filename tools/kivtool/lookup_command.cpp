@@ -28,10 +28,12 @@ int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out,
     kivInst_InstallerProductInfo_constructor(&record);
     KivResult result = KIV_OK;
     if (options.file == "-") {
-        const auto image = readImageInput(options.file, in, err);
-        if (!image) {
+        auto read = readInput(options.file, in, kLargestImageInput);
+        if (const auto* failure = std::get_if<FileError>(&read)) {
+            printError(err, failure->message);
             return kExitFailed;
         }
+        const auto* image = &std::get<std::vector<std::uint8_t>>(read);
         result = kivInst_getKivProductInfoInMem(options.key, image->data(), static_cast<std::int32_t>(image->size()),
                                                 &record);
     } else {

@@ -24,6 +24,9 @@ const ProductField* findProductField(std::string_view name) noexcept;
 std::int64_t integerValue(const InstallerProductInfo& record, const ProductField& field) noexcept;
 void setIntegerValue(InstallerProductInfo& record, const ProductField& field, std::int64_t value) noexcept;
 
+// The same from an entry's stored bytes.
+std::int64_t storedValue(const std::uint8_t* entry, const ProductField& field) noexcept;
+
 // The 8 bytes of a bitmap field, in stored order.
 std::array<std::uint8_t, 8> bitmapBytes(const InstallerProductInfo& record, const ProductField& field) noexcept;
 void setBitmapBytes(InstallerProductInfo& record, const ProductField& field,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "product_fields.hpp"
+#include "product_info/sif/little_endian.hpp"
 
 namespace kivtool {
 
@@ -15,11 +16,11 @@ bool isBitmap(const DumpColumn& column) noexcept {
 }
 
 // "0x...  (bytes 01 02 ... 08)": the value, then the bytes in stored order.
-void putBitmapWithBytes(TextOutput& text, const InstallerProductInfo& record, const ProductField& field) {
+void putBitmapWithBytes(TextOutput& text, const std::uint8_t* bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    text.put(TextOutput::hexText(static_cast<std::uint64_t>(integerValue(record, field))).view());
+    text.put(TextOutput::hexText(kiv::sif::loadLittle<std::uint64_t>(bytes)).view());
     text.put("  (bytes");
-    for (const std::uint8_t byte : bitmapBytes(record, field)) {
+    for (const std::uint8_t byte : std::span<const std::uint8_t, 8>(bytes, 8)) {
         text.put(' ');
         text.put(kDigits[byte >> 4U]);
         text.put(kDigits[byte & 0xFU]);
@@ -57,7 +58,8 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record) {
     for (const DumpColumn& column : fields) {
         putName(text, column.name, width);
         if (isBitmap(column)) {
-            putBitmapWithBytes(text, record, *column.field);
+            const auto bytes = bitmapBytes(record, *column.field);
+            putBitmapWithBytes(text, bytes.data());
         } else {
             text.putInteger(integerValue(record, *column.field));
         }
@@ -67,13 +69,46 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record) {
 
 EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
                            std::vector<std::size_t> widths)
-    : text_(out),
-      format_(format),
-      columns_(std::move(columns)),
-      widths_(std::move(widths)),
-      nameWidth_(longestName(columns_) + 1) {}
+    : text_(out), format_(format), columns_(std::move(columns)), widths_(std::move(widths)),
+      nameWidth_(longestName(columns_) + 1) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        std::string before = i == 0 ? "" : format_ == DumpFormat::Csv ? "," : format_ == DumpFormat::Json ? ", " : " ";
+        if (format_ == DumpFormat::Json) {
+            before += "\"" + std::string(columns_[i].name) + "\": ";
+        }
+        // A value takes at most 20 characters, or its column's width.
+        longestLine_ += before.size() + std::max<std::size_t>(20, i < widths_.size() ? widths_[i] : 0);
+        before_.push_back(std::move(before));
+    }
+    longestLine_ += 8;  // the line's own start and end
+}
 
-void EntryPrinter::putValue(const DumpColumn& column, const DumpRow& row) {
+void EntryPrinter::putLine(const EntryView& row) {
+    char* at = text_.room(longestLine_);
+    if (format_ == DumpFormat::Json) {
+        const std::string_view start = first_ ? "\n  {" : ",\n  {";
+        at = std::copy(start.begin(), start.end(), at);
+    }
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        at = std::copy(before_[i].begin(), before_[i].end(), at);
+        const DumpColumn& column = columns_[i];
+        const std::int64_t value = columnValue(column, row);
+        if (isBitmap(column) && format_ != DumpFormat::Json) {
+            if (format_ == DumpFormat::Table) {
+                at = std::fill_n(at, widths_[i] > 18 ? widths_[i] - 18 : 0, ' ');
+            }
+            at = TextOutput::writeHex(at, static_cast<std::uint64_t>(value));
+        } else if (format_ == DumpFormat::Table) {
+            at = TextOutput::writeDecimalPadded(at, value, widths_[i]);
+        } else {
+            at = TextOutput::writeDecimal(at, value);
+        }
+    }
+    *at++ = format_ == DumpFormat::Json ? '}' : '\n';
+    text_.commit(at);
+}
+
+void EntryPrinter::putValue(const DumpColumn& column, const EntryView& row) {
     const std::int64_t value = columnValue(column, row);
     if (isBitmap(column) && format_ != DumpFormat::Json) {
         text_.put(TextOutput::hexText(static_cast<std::uint64_t>(value)).view());
@@ -103,51 +138,22 @@ void EntryPrinter::begin() {
     }
 }
 
-void EntryPrinter::entry(const DumpRow& row) {
-    switch (format_) {
-        case DumpFormat::Table:
-            for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text_.put(i == 0 ? "" : " ");
-                const DumpColumn& column = columns_[i];
-                const std::int64_t value = columnValue(column, row);
-                text_.putPadded(isBitmap(column) ? TextOutput::hexText(static_cast<std::uint64_t>(value)).view()
-                                                 : TextOutput::integerText(value).view(),
-                                widths_[i]);
+void EntryPrinter::entry(const EntryView& row) {
+    if (format_ != DumpFormat::Records) {
+        putLine(row);
+    } else {
+        if (!first_) {
+            text_.put('\n');
+        }
+        for (const DumpColumn& column : columns_) {
+            putName(text_, column.name, nameWidth_);
+            if (isBitmap(column)) {
+                putBitmapWithBytes(text_, row.at + column.field->storedOffset);
+            } else {
+                putValue(column, row);
             }
             text_.put('\n');
-            break;
-        case DumpFormat::Csv:
-            for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text_.put(i == 0 ? "" : ",");
-                putValue(columns_[i], row);
-            }
-            text_.put('\n');
-            break;
-        case DumpFormat::Json:
-            // One entry a line: build reads it back as it is.
-            text_.put(first_ ? "\n  {" : ",\n  {");
-            for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text_.put(i == 0 ? "\"" : ", \"");
-                text_.put(columns_[i].name);
-                text_.put("\": ");
-                putValue(columns_[i], row);
-            }
-            text_.put('}');
-            break;
-        case DumpFormat::Records:
-            if (!first_) {
-                text_.put('\n');
-            }
-            for (const DumpColumn& column : columns_) {
-                putName(text_, column.name, nameWidth_);
-                if (isBitmap(column)) {
-                    putBitmapWithBytes(text_, row.content.record, *column.field);
-                } else {
-                    putValue(column, row);
-                }
-                text_.put('\n');
-            }
-            break;
+        }
     }
     first_ = false;
 }
@@ -159,13 +165,12 @@ void EntryPrinter::end() {
     text_.flush();
 }
 
-std::vector<std::size_t> tableWidths(std::span<const std::uint8_t> image, std::span<const DumpColumn> columns) {
+std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns) {
     std::vector<std::int64_t> lowest(columns.size(), std::numeric_limits<std::int64_t>::max());
     std::vector<std::int64_t> highest(columns.size(), std::numeric_limits<std::int64_t>::min());
-    walkImage(image, [&](const EntryView& entry) {
-        const DumpRow row{static_cast<std::size_t>(entry.index), entry.offset, decodeContent(entry)};
+    image.walk([&](const EntryView& entry) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::int64_t value = columnValue(columns[i], row);
+            const std::int64_t value = columnValue(columns[i], entry);
             lowest[i] = std::min(lowest[i], value);
             highest[i] = std::max(highest[i], value);
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dump_columns.hpp"
+#include "image_input.hpp"
 #include "text_output.hpp"
 
 namespace kivtool {
@@ -29,22 +30,27 @@ public:
     ~EntryPrinter() = default;
 
     void begin();
-    void entry(const DumpRow& row);
+    void entry(const EntryView& row);
     void end();
 
 private:
-    void putValue(const DumpColumn& column, const DumpRow& row);
+    void putValue(const DumpColumn& column, const EntryView& row);
+    // One line of a table, CSV or JSON, written straight into the output.
+    void putLine(const EntryView& row);
 
     TextOutput text_;
     DumpFormat format_;
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
     std::size_t nameWidth_ = 0;  // records: the longest name
+    std::vector<std::string> before_;  // each column's separator (and, in JSON, its name)
+    std::size_t longestLine_ = 0;
     bool first_ = true;
 };
 
 // The width of each table column over the image's entries: its label's, or
 // its widest value's.
-std::vector<std::size_t> tableWidths(std::span<const std::uint8_t> image, std::span<const DumpColumn> columns);
+// (A walk of its own: the table is printed on a second.)
+std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns);
 
 }  // namespace kivtool

@@ -43,14 +43,31 @@ struct SifFault {
 // "byte N, entry I: what (every lookup answers ...)".
 std::string describeFault(const SifFault& fault);
 
-// The fault the walk stopped at, if it stopped at one.
-std::optional<SifFault> faultOf(std::span<const std::uint8_t> image, const kiv::sif::WalkStop& stop);
+// The fault the walk over an image of `length` bytes stopped at, if it
+// stopped at one; `word` is the source's 4 bytes at the stop's offset when
+// wordNeeded(stop), else ignored.
+std::optional<SifFault> faultOf(const kiv::sif::WalkStop& stop, std::int32_t length, const std::uint8_t* word);
+
+// Whether the fault's words quote the stored value at its offset.
+inline bool wordNeeded(const kiv::sif::WalkStop& stop) noexcept {
+    return stop.reason == kiv::sif::StopReason::FormatWordDiffers ||
+           stop.reason == kiv::sif::StopReason::LengthNotPositive;
+}
 
 // Calls `visit(const EntryView&)` for each entry along the library's own
-// walk; the image holds at most kLargestImage bytes.
+// walk over `source` (see kiv::sif::walkEntries).
+template <class Source, class Visit>
+std::optional<SifFault> walkSource(Source& source, std::int32_t length, Visit&& visit) {
+    const kiv::sif::WalkStop stop = kiv::sif::walkEntries(source, length, visit);
+    // The walk read those bytes last: the source still holds them.
+    return faultOf(stop, length, wordNeeded(stop) ? source.bytesAt(stop.offset, 4) : nullptr);
+}
+
+// The same over an image in memory of at most kLargestImage bytes.
 template <class Visit>
 std::optional<SifFault> walkImage(std::span<const std::uint8_t> image, Visit&& visit) {
-    return faultOf(image, kiv::sif::walkEntries(image.data(), static_cast<std::int32_t>(image.size()), visit));
+    kiv::sif::MemoryImage source(image.data());
+    return walkSource(source, static_cast<std::int32_t>(image.size()), visit);
 }
 
 // The image of these entries: the header, then each entry padded with zero

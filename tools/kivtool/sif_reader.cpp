@@ -16,26 +16,30 @@ std::string entryName(std::int32_t index) {
     return "entry " + std::to_string(index);
 }
 
+std::string storedWord(const std::uint8_t* word) {
+    return word != nullptr ? std::to_string(kiv::sif::loadLittle<std::int32_t>(word)) : std::string("unreadable");
+}
+
 // What went wrong where the walk stopped, in words.
-std::string whyStopped(std::span<const std::uint8_t> image, const kiv::sif::WalkStop& stop) {
-    const std::int32_t left = static_cast<std::int32_t>(image.size()) - stop.offset;
+std::string whyStopped(const kiv::sif::WalkStop& stop, std::int32_t length, const std::uint8_t* stored) {
+    const std::int32_t left = length - stop.offset;
     switch (stop.reason) {
         case StopReason::HeaderCutShort:
-            return "the image is " + std::to_string(image.size()) + " bytes, shorter than the 32-byte header";
+            return "the image is " + std::to_string(length) + " bytes, shorter than the 32-byte header";
         case StopReason::MagicDiffers:
             return "the first 16 bytes are not the SIF magic \"" + std::string(kiv::sif::kMagic) + "\"";
         case StopReason::FormatWordDiffers: {
-            const auto word = static_cast<std::size_t>((stop.offset - kiv::sif::kFormatWordsOffset) / 4);
-            return "format word " + std::to_string(word + 1) + " is " +
-                   std::to_string(kiv::sif::loadLittle<std::int32_t>(image.data() + stop.offset)) + ", not " +
-                   std::to_string(kiv::sif::kFormatWords[word]) + " (the words must be 1, 0, 0)";
+            const auto which = static_cast<std::size_t>((stop.offset - kiv::sif::kFormatWordsOffset) / 4);
+            return "format word " + std::to_string(which + 1) + " is " +
+                   storedWord(stored) + ", not " +
+                   std::to_string(kiv::sif::kFormatWords[which]) + " (the words must be 1, 0, 0)";
         }
         case StopReason::StrayBytes:
             return std::to_string(left) + " stray byte" + (left == 1 ? "" : "s") +
                    " after the last entry, too few for an entry's length";
         case StopReason::LengthNotPositive:
             return entryName(stop.entryIndex) + " has length " +
-                   std::to_string(kiv::sif::loadLittle<std::int32_t>(image.data() + stop.offset)) +
+                   storedWord(stored) +
                    "; a length must be positive to reach the next entry";
         case StopReason::EntryCutShort:
             return entryName(stop.entryIndex) + " is cut short: " + std::to_string(left) +
@@ -62,7 +66,7 @@ std::string describeFault(const SifFault& fault) {
     return text + ": " + fault.message + " (every lookup answers " + resultLabel(fault.result) + ")";
 }
 
-std::optional<SifFault> faultOf(std::span<const std::uint8_t> image, const kiv::sif::WalkStop& stop) {
+std::optional<SifFault> faultOf(const kiv::sif::WalkStop& stop, std::int32_t length, const std::uint8_t* word) {
     if (stop.result == KIV_OK) {
         return std::nullopt;
     }
@@ -70,7 +74,7 @@ std::optional<SifFault> faultOf(std::span<const std::uint8_t> image, const kiv::
     if (stop.entryIndex >= 0) {
         index = static_cast<std::size_t>(stop.entryIndex);
     }
-    return SifFault{stop.offset, index, whyStopped(image, stop), stop.result};
+    return SifFault{stop.offset, index, whyStopped(stop, length, word), stop.result};
 }
 
 }  // namespace kivtool

@@ -40,10 +40,58 @@ public:
     void putInteger(std::int64_t value) { put(integerText(value).view()); }
     // Right-aligned in `width` characters.
     void putPadded(std::string_view text, std::size_t width) {
-        for (std::size_t i = text.size(); i < width; ++i) {
-            put(' ');
+        const std::size_t padding = width > text.size() ? width - text.size() : 0;
+        if (padding + text.size() > kBlock - used_) {
+            for (std::size_t i = 0; i < padding; ++i) {
+                put(' ');
+            }
+            put(text);
+            return;
         }
-        put(text);
+        std::memset(block_.data() + used_, ' ', padding);
+        std::memcpy(block_.data() + used_ + padding, text.data(), text.size());
+        used_ += padding + text.size();
+    }
+
+    // Room for `count` bytes (at most a block) written straight through the
+    // pointer, then handed back with commit(end).
+    char* room(std::size_t count) {
+        if (count > kBlock - used_) {
+            flush();
+        }
+        return block_.data() + used_;
+    }
+    void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_.data()); }
+
+    // Decimal digits of `value`, from `at`; returns the end.
+    static char* writeDecimal(char* at, std::int64_t value) noexcept {
+        // The 32-bit conversion is the quicker, and nearly every value fits.
+        if (value >= INT32_MIN && value <= INT32_MAX) {
+            return std::to_chars(at, at + 11, static_cast<std::int32_t>(value)).ptr;
+        }
+        return std::to_chars(at, at + 20, value).ptr;
+    }
+    // Right-aligned in `width` characters.
+    static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
+        char digits[20];
+        const auto size = static_cast<std::size_t>(writeDecimal(digits, value) - digits);
+        for (std::size_t i = size; i < width; ++i) {
+            *at++ = ' ';
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            *at++ = digits[i];
+        }
+        return at;
+    }
+    // "0x" and 16 hex digits.
+    static char* writeHex(char* at, std::uint64_t value) noexcept {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        *at++ = '0';
+        *at++ = 'x';
+        for (unsigned i = 0; i < 16; ++i) {
+            *at++ = kDigits[(value >> (60U - 4U * i)) & 0xFU];
+        }
+        return at;
     }
 
     void flush() {

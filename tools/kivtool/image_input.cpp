@@ -1,0 +1,44 @@
+#include "image_input.hpp"
+
+#include <variant>
+
+#include "messages.hpp"
+
+namespace kivtool {
+
+std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream& in, std::ostream& err) {
+    ImageInput input;
+    auto whole = [&](std::variant<std::vector<std::uint8_t>, FileError> read) -> std::optional<ImageInput> {
+        if (const auto* failure = std::get_if<FileError>(&read)) {
+            printError(err, failure->message);
+            return std::nullopt;
+        }
+        input.memory_ = std::move(std::get<std::vector<std::uint8_t>>(read));
+        input.size_ = static_cast<std::int32_t>(input.memory_.size());
+        return std::move(input);
+    };
+    if (name == "-") {
+        return whole(readInput(name, in, kLargestImageInput));
+    }
+    auto opened = openInput(name, kLargestImageInput);
+    if (const auto* failure = std::get_if<FileError>(&opened)) {
+        printError(err, failure->message);
+        return std::nullopt;
+    }
+    OpenedFile& file = std::get<OpenedFile>(opened);
+    if (!file.regular) {
+        return whole(readOpened(file, name, kLargestImageInput));
+    }
+    // Reads go straight into the chunk buffer: no stdio buffer in between.
+    std::setvbuf(file.file.get(), nullptr, _IONBF, 0);
+    input.size_ = static_cast<std::int32_t>(file.size);
+    input.buffer_.resize(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
+    input.file_ = std::move(file.file);
+    return input;
+}
+
+std::optional<SifFault> ImageInput::unreadable() const {
+    return faultOf(kiv::sif::WalkStop{KIV_ERR_READ, kiv::sif::StopReason::ReadFailed, size_, -1}, size_, nullptr);
+}
+
+}  // namespace kivtool
