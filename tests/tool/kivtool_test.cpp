@@ -874,11 +874,13 @@ TEST(KivtoolDump, AFileReadInChunksReadsAsTheWholeImage) {
         const ToolRun chunked = kivtool(fromFile);
         const ToolRun whole = kivtool(fromInput, asText(image.bytes()));
         EXPECT_EQ(chunked.status, whole.status) << command[1];
-        std::string expected = whole.out;
         if (command[0] == "check") {
-            expected.replace(expected.find("standard input"), 14, file.string());
+            json verdict = json::parse(whole.out);
+            verdict["file"] = file.string();
+            EXPECT_EQ(json::parse(chunked.out), verdict);
+        } else {
+            EXPECT_EQ(chunked.out, whole.out) << command[1];
         }
-        EXPECT_EQ(chunked.out, expected) << command[1];
     }
 }
 

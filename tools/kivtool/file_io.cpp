@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,13 +24,30 @@
 
 namespace kivtool {
 
-namespace fs = std::filesystem;
-
 namespace {
 
+// File status with 64-bit sizes on every system.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int statusOf(const std::string& path, FileStatus& status) {
+    return ::_stat64(path.c_str(), &status);
+}
+int statusOf(std::FILE* file, FileStatus& status) {
+    return ::_fstat64(_fileno(file), &status);
+}
+#else
+using FileStatus = struct stat;
+int statusOf(const std::string& path, FileStatus& status) {
+    return ::stat(path.c_str(), &status);
+}
+int statusOf(std::FILE* file, FileStatus& status) {
+    return ::fstat(fileno(file), &status);
+}
+#endif
+
 bool isDirectory(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    FileStatus status{};
+    return statusOf(path, status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Reads through `readSome(buffer, count) -> bytes read, 0 at the end` into
@@ -78,6 +96,9 @@ std::string tooLarge(const std::string& name, std::uintmax_t size, std::uintmax_
 }  // namespace
 
 std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uintmax_t largest) {
+    if (auto problem = unspellableName(name)) {
+        return FileError{std::move(*problem)};
+    }
     if (isDirectory(name)) {
         return FileError{name + " is a directory"};
     }
@@ -85,8 +106,8 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
     if (!opened.file) {
         return FileError{"cannot open " + name + ": " + systemReason(errno)};
     }
-    struct stat status {};
-    if (::fstat(fileno(opened.file.get()), &status) == 0) {
+    FileStatus status{};
+    if (statusOf(opened.file.get(), status) == 0) {
         if (S_ISDIR(status.st_mode)) {
             return FileError{name + " is a directory"};
         }
@@ -139,8 +160,8 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
 }
 
 std::string whyNotReadable(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    FileStatus status{};
+    if (statusOf(path, status) != 0) {
         return systemReason(errno);
     }
     if (S_ISDIR(status.st_mode)) {
@@ -155,37 +176,54 @@ std::string whyNotReadable(const std::string& path) {
 
 namespace {
 
+// The folder part of a name, with its separator ("" for the current folder).
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t cut = path.find_last_of("/\\:");
+#else
+    const std::size_t cut = path.rfind('/');
+#endif
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 // The file a name finally names, through any symbolic links (a link to a
 // file that does not exist yet names that file).
-fs::path followLinks(fs::path path) {
-    std::error_code error;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) {
+std::string followLinks(std::string path) {
+#ifndef _WIN32
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             break;
         }
-        path = target.is_absolute() ? target : path.parent_path() / target;
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+        const auto length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target[0] == '/' ? target : folderOf(path) + target;
     }
+#endif
     return path;
 }
 
 // A short name in the target's folder that no other writer uses: the final
 // name may be as long as the file system allows.
-fs::path temporaryBeside(const fs::path& target) {
+std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
 #ifdef _WIN32
     const long long process = _getpid();
 #else
     const long long process = ::getpid();
 #endif
-    return target.parent_path() / (".kivtool-" + std::to_string(process) + "-" + std::to_string(counter++) + ".tmp");
+    return folderOf(target) + ".kivtool-" + std::to_string(process) + "-" + std::to_string(counter++) + ".tmp";
 }
 
 // Creates `path`, which must not exist yet, and writes all the bytes to it.
 // Returns the errno of the first failure, or 0.
-int writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::optional<fs::perms> permissions) {
+int writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::optional<unsigned> mode) {
 #ifdef _WIN32
-    const int fd = ::_open(path.string().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
@@ -209,7 +247,7 @@ int writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, s
         }
     }
 #ifdef _WIN32
-    (void)permissions;  // Windows keeps no permission bits a new file could take over
+    (void)mode;  // Windows keeps no permission bits a new file could take over
     if (failure == 0 && ::_commit(fd) != 0) {
         failure = errno;
     }
@@ -217,7 +255,7 @@ int writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, s
         failure = errno;
     }
 #else
-    if (failure == 0 && permissions && ::fchmod(fd, static_cast<mode_t>(*permissions)) != 0) {
+    if (failure == 0 && mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) {
         failure = errno;
     }
     // On disk before the rename: a crash then leaves the old file or the new.
@@ -231,7 +269,43 @@ int writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, s
     return failure;
 }
 
+// Renames `from` over `to`, replacing it; "" or the reason it failed.
+std::string renameOver(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+        return {};
+    }
+    char text[256] = {};
+    const DWORD error = ::GetLastError();
+    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                         sizeof text, nullptr) == 0) {
+        return "Windows error " + std::to_string(error);
+    }
+    std::string reason(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0 ? std::string() : systemReason(errno);
+#endif
+}
+
 }  // namespace
+
+std::optional<std::string> unspellableName(const std::string& name) {
+#ifdef _WIN32
+    // A character the ANSI code page lacks reaches the program as '?', which
+    // no Windows file name holds (but the \\?\ prefix).
+    const std::size_t from = name.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+    if (name.find('?', from) != std::string::npos) {
+        return name + " cannot be spelled in the system's ANSI code page (each ? stands for a character it lacks)";
+    }
+#else
+    (void)name;
+#endif
+    return std::nullopt;
+}
 
 std::optional<FileError> writeOutput(const std::string& name, const std::vector<std::uint8_t>& bytes, bool replace,
                                      std::ostream& out) {
@@ -245,34 +319,34 @@ std::optional<FileError> writeOutput(const std::string& name, const std::vector<
         }
         return std::nullopt;
     }
-    const fs::path target = followLinks(name);
-    std::error_code error;
-    const fs::file_status status = fs::status(target, error);
-    if (fs::is_directory(status)) {
+    if (auto problem = unspellableName(name)) {
+        return FileError{std::move(*problem)};
+    }
+    const std::string target = followLinks(name);
+    FileStatus status{};
+    const bool exists = statusOf(target, status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) {
         return FileError{name + " is a directory"};
     }
-    const bool exists = fs::exists(status);
     if (exists && !replace) {
         return FileError{name + " exists; use --force to replace it"};
     }
-    std::optional<fs::perms> permissions;
+    std::optional<unsigned> mode;
     if (exists) {
-        permissions = status.permissions() & fs::perms::mask;
+        mode = static_cast<unsigned>(status.st_mode) & 07777U;
     }
-    const fs::path temporary = temporaryBeside(target);
-    if (const int failure = writeNewFile(temporary, bytes, permissions); failure != 0) {
-        fs::remove(temporary, error);
+    const std::string temporary = temporaryBeside(target);
+    if (const int failure = writeNewFile(temporary, bytes, mode); failure != 0) {
+        std::remove(temporary.c_str());
         return FileError{"cannot write " + name + ": " + systemReason(failure)};
     }
     // Checked again just before the rename, which would replace the file.
-    if (!replace && fs::exists(fs::symlink_status(target, error))) {
-        fs::remove(temporary, error);
+    if (!replace && statusOf(target, status) == 0) {
+        std::remove(temporary.c_str());
         return FileError{name + " exists; use --force to replace it"};
     }
-    fs::rename(temporary, target, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(temporary, error);
+    if (const std::string reason = renameOver(temporary, target); !reason.empty()) {
+        std::remove(temporary.c_str());
         return FileError{"cannot write " + name + ": " + reason};
     }
     return std::nullopt;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <istream>
 #include <optional>
@@ -52,6 +51,10 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
 // Why `path` cannot be opened for reading, as the OS says it ("No such file
 // or directory", "is a directory", ...), or "" when it can be.
 std::string whyNotReadable(const std::string& path);
+
+// On Windows, why a name the program was given cannot name a file: a
+// character the ANSI code page lacks arrived as '?'. Nothing elsewhere.
+std::optional<std::string> unspellableName(const std::string& name);
 
 // Writes `bytes` to `name`; "-" is `out`. A file is written to a new file
 // beside it and renamed over it: without `replace` an existing file is

@@ -14,6 +14,9 @@ namespace {
 
 // What the library's KIV_ERR_OPEN means here, with the OS's reason.
 std::string whyNotOpened(const std::string& file) {
+    if (auto problem = unspellableName(file)) {
+        return *problem;
+    }
     const std::string reason = whyNotReadable(file);
     if (reason.rfind("is ", 0) == 0) {
         return file + " " + reason;
