@@ -5,17 +5,61 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 #else
 #include <csignal>
 #endif
 
 #include "cli.hpp"
 
+#ifdef _WIN32
+namespace {
+
+// The arguments in the ANSI code page, as the library's 8-bit paths take
+// them, with '?' for each character the code page lacks. (The C runtime's
+// own argv puts a look-alike there instead, "Omega" for "Ωmega", which would
+// name another file.)
+std::vector<std::string> ansiArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) {
+        BOOL lacking = FALSE;
+        const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, "?", &lacking);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, argument.data(), size, "?", &lacking);
+        argument.resize(argument.find('\0'));
+        arguments.push_back(std::move(argument));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    // Images go through standard input and output byte for byte.
+    // Images go through standard input and output byte for byte; text ends
+    // its lines as on every other system.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    const std::vector<std::string> arguments = ansiArguments();
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    if (!pointers.empty()) {
+        return kivtool::runKivtool(static_cast<int>(pointers.size()), pointers.data(), std::cin, std::cout, std::cerr);
+    }
 #else
     // A reader that goes away is a write that fails, reported as such, not
     // a signal that ends kivtool without a word.
