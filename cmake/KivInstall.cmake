@@ -21,18 +21,32 @@ install(FILES "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"
               "${PROJECT_BINARY_DIR}/package/kiveuConfigVersion.cmake"
     DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
 
-# The prefix is the one given to `cmake --install --prefix`, not the one
-# configured: the file is written at install time.
-install(CODE "
-    set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-    set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-    set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
-    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/cmake/package/kiveu.pc.in\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\" @ONLY)
-    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\")
-")
+if(WIN32)
+    # For Microsoft's toolchain: kiveu.lib, and the module definition it and
+    # libkiveu.dll.a are made from. The examples and the README come along
+    # (the release zip is this install).
+    if(KIV_MSVC_IMPORT_LIBRARY)
+        install(FILES "${KIV_MSVC_IMPORT_LIBRARY}" DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    endif()
+    install(FILES "${PROJECT_SOURCE_DIR}/src/kiveu.def" DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES "${PROJECT_SOURCE_DIR}/examples/lookup_product.c" "${PROJECT_SOURCE_DIR}/examples/products.json"
+            DESTINATION examples)
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/nsis" DESTINATION examples)
+    install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+else()
+    # The prefix is the one given to `cmake --install --prefix`, not the one
+    # configured: the file is written at install time.
+    install(CODE "
+        set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+        set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+        set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+        set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/cmake/package/kiveu.pc.in\"
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\" @ONLY)
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/kiveu.pc\")
+    ")
+endif()
 
 if(TARGET kiveu_jar)
     install_jar(kiveu_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
@@ -42,7 +56,9 @@ if(TARGET kivtool)
     # Finds the library beside it in the installed tree.
     set_target_properties(kivtool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
     install(TARGETS kivtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/tools/kivtool/kivtool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${PROJECT_SOURCE_DIR}/tools/kivtool/kivtool.bash
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kivtool)
+    if(NOT WIN32)
+        install(FILES ${PROJECT_SOURCE_DIR}/tools/kivtool/kivtool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES ${PROJECT_SOURCE_DIR}/tools/kivtool/kivtool.bash
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kivtool)
+    endif()
 endif()

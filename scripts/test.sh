@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test sanitize java m32 windows coverage
+scripts/install-deps.sh build tool test sanitize java m32 windows release coverage
 
 # Configures, builds and tests one preset.
 suite() {
@@ -19,7 +19,9 @@ suite() {
 
 suite ci      # 64-bit: C++, C and Java suites on the machine's JVM
 suite m32     # 32-bit (-m32): the same suites, the Java ones on the 32-bit JVM
-suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks, native suites under wine
+suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks, native suites and kivtool.exe under wine
+echo "== mingw-release"
+scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-target and mingw consumers, the NSIS example
 suite all-platform  # kiveu-<version>-all.jar from the three builds above, used alone on both JVMs
 suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
 suite tsan    # clang: the concurrency tests under TSan

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Unpacks the Windows release zip and checks it as its users will meet it:
+# the layout; kiveu.dll stripped, importing only system DLLs and exporting
+# exactly kiveu.def; kivtool.exe writing and checking the sample database;
+# a C program built by Microsoft's toolchain rules (clang for
+# i686-pc-windows-msvc, lld-link, kiveu.lib) and one by mingw
+# (libkiveu.dll.a); and the NSIS example installer, built with makensis and
+# run silently for a present key, an absent one and a missing database. All
+# programs run under wine, in a wine prefix of the check's own.
+#
+#   check_windows_release.sh ZIP WORK_DIR
+set -euo pipefail
+zip="$(realpath "$1")"
+work="$2"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+fail() { echo "release check: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+work="$(realpath "$work")"
+(cd "$work" && cmake -E tar xf "$zip")
+name="$(basename "$zip" .zip)"
+root="$work/$name"
+[ -d "$root" ] || fail "the zip holds no folder $name"
+
+# The layout: these files, and beside them only the CMake package and the jar.
+for file in bin/kiveu.dll bin/kivtool.exe lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
+    examples/lookup_product.c examples/products.json examples/nsis/kiveu-example.nsi README.md; do
+    [ -f "$root/$file" ] || fail "the zip has no $file"
+done
+ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
+extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.md)$' || true)"
+[ -z "$extra" ] || fail "the zip holds what it should not: $extra"
+cmp "$root/lib/kiveu.def" "$source_dir/src/kiveu.def" || fail "lib/kiveu.def is not src/kiveu.def"
+
+# Stripped, system DLLs only, exactly the exports of kiveu.def.
+objdump=i686-w64-mingw32-objdump
+for binary in bin/kiveu.dll bin/kivtool.exe; do
+    if "$objdump" -h "$root/$binary" | grep -q '\.debug'; then fail "$binary carries debug sections"; fi
+    if "$objdump" -t "$root/$binary" | grep -q '^\['; then fail "$binary carries a symbol table"; fi
+done
+cmake -DOBJDUMP="$objdump" -DDLL="$root/bin/kiveu.dll" -P "$source_dir/tests/windows/check_imports.cmake"
+cmake -DOBJDUMP="$objdump" -DNM=i686-w64-mingw32-nm -DDLL="$root/bin/kiveu.dll" -DDEF="$source_dir/src/kiveu.def" \
+    -DJNI=ON -P "$source_dir/tests/package/check_exports.cmake"
+echo "release check: kiveu.dll is $(stat -c %s "$root/bin/kiveu.dll") bytes, kivtool.exe $(stat -c %s "$root/bin/kivtool.exe")"
+
+export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot --init >/dev/null 2>&1 || fail "wineboot"
+windows() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
+
+# kivtool.exe from the zip writes the sample database.
+run="$work/run"
+mkdir -p "$run"
+cp "$root/bin/kiveu.dll" "$run/"
+wine "$root/bin/kivtool.exe" build "$(windows "$root/examples/products.json")" -o "$(windows "$run/products.sif")" \
+    >/dev/null || fail "kivtool.exe build"
+wine "$root/bin/kivtool.exe" check --strict "$(windows "$run/products.sif")" >/dev/null || fail "kivtool.exe check"
+
+# Microsoft's rules: the header compiled for the MSVC target, linked by
+# lld-link against kiveu.lib (and a kernel32.lib made here: there is no
+# Windows SDK).
+clang --target=i686-pc-windows-msvc -ffreestanding -std=c99 -Wall -Wextra -Werror -O1 -I"$root/include" \
+    -c "$source_dir/tests/windows/msvc_consumer.c" -o "$run/consumer.obj"
+llvm-dlltool -m i386 -k -d "$source_dir/tests/windows/kernel32.def" -l "$run/kernel32.lib"
+lld-link /nologo /entry:start /subsystem:console /nodefaultlib "$run/consumer.obj" "$run/kernel32.lib" \
+    "$root/lib/kiveu.lib" /out:"$run/msvc_consumer.exe"
+(cd "$run" && wine msvc_consumer.exe) || fail "the Microsoft-target consumer failed its checks"
+
+# mingw: the C example against libkiveu.dll.a.
+i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror -I"$root/include" "$root/examples/lookup_product.c" \
+    -L"$root/lib" -lkiveu -o "$run/lookup_product.exe"
+(cd "$run" && wine lookup_product.exe products.sif 2001 >/dev/null) || fail "the mingw-built example"
+
+# The NSIS example, built from where the zip puts it (it finds ../../bin/kiveu.dll).
+(cd "$root/examples/nsis" && makensis -V2 -DOUTFILE="$run/kiveu-example.exe" kiveu-example.nsi) || fail "makensis"
+installer() {
+    local key="$1" database="$2" log="$3" status=0
+    wine "$run/kiveu-example.exe" /S "/KEY=$key" "/DB=$(windows "$database")" "/LOG=$(windows "$log")" || status=$?
+    echo "$status"
+}
+[ "$(installer 2001 "$run/products.sif" "$run/present.log")" = 0 ] || fail "the installer failed for key 2001"
+expected="kiveu 1.6.0.2 (1.60x2, EndUser, Release)
+key=2001
+result=0
+productIdentifier=411
+productRevision=1
+seatNumber=1
+expirationType=1
+expirationValue=30"
+[ "$(tr -d '\r' < "$run/present.log")" = "$expected" ] || fail "the installer's log for key 2001: $(cat "$run/present.log")"
+[ "$(installer 42 "$run/products.sif" "$run/absent.log")" = 16 ] || fail "the installer did not stop with 16 for key 42"
+grep -q '^result=16' "$run/absent.log" || fail "the log for key 42: $(cat "$run/absent.log")"
+! grep -q productIdentifier "$run/absent.log" || fail "the installer went on after 16"
+[ "$(installer 1 "$run/missing.sif" "$run/missing.log")" = 12 ] || fail "the installer did not stop with 12 without a database"
+grep -q '^result=12' "$run/missing.log" || fail "the log without a database: $(cat "$run/missing.log")"
+wineserver -k || true
+echo "release check: all pass"
