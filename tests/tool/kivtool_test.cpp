@@ -408,15 +408,18 @@ TEST(KivtoolBuild, FindsRepeatedKeysInAnyOrder) {
         const char* warning;
     };
     const Case cases[] = {
-        {"1,2,2,3,3,3", "3 entries repeat the key of an earlier entry, and a lookup only ever finds the first: entry 2 "
-                        "(byte 220) repeats key 2 of entry 1; entry 4 (byte 408) repeats key 3 of entry 3; entry 5 "
-                        "(byte 502) repeats key 3 of entry 3"},
-        {"3,-1,3,7,-1,3,3", "4 entries repeat the key of an earlier entry, and a lookup only ever finds the first: "
-                            "entry 2 (byte 220) repeats key 3 of entry 0; entry 4 (byte 408) repeats key -1 of entry "
-                            "1; entry 5 (byte 502) repeats key 3 of entry 0; and 1 more"},
-        {"-2147483648,2147483647,0,-2147483648", "1 entry repeats the key of an earlier entry, and a lookup only ever "
-                                                 "finds the first: entry 3 (byte 314) repeats key -2147483648 of "
-                                                 "entry 0"},
+        {"1,2,2,3,3,3",
+         "3 entries repeat the key of an earlier entry, and a lookup only ever finds the first: entry 2 "
+         "(byte 220) repeats key 2 of entry 1; entry 4 (byte 408) repeats key 3 of entry 3; entry 5 "
+         "(byte 502) repeats key 3 of entry 3"},
+        {"3,-1,3,7,-1,3,3",
+         "4 entries repeat the key of an earlier entry, and a lookup only ever finds the first: "
+         "entry 2 (byte 220) repeats key 3 of entry 0; entry 4 (byte 408) repeats key -1 of entry "
+         "1; entry 5 (byte 502) repeats key 3 of entry 0; and 1 more"},
+        {"-2147483648,2147483647,0,-2147483648",
+         "1 entry repeats the key of an earlier entry, and a lookup only ever "
+         "finds the first: entry 3 (byte 314) repeats key -2147483648 of "
+         "entry 0"},
     };
     for (const Case& c : cases) {
         json input = json::array();

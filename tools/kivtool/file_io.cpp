@@ -124,10 +124,9 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
 
 std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened, const std::string& name,
                                                               std::uintmax_t largest) {
-    auto read = readAll(name, opened.regular ? opened.size : 0, largest,
-                        [&](std::uint8_t* buffer, std::size_t count) {
-                            return std::fread(buffer, 1, count, opened.file.get());
-                        });
+    auto read = readAll(name, opened.regular ? opened.size : 0, largest, [&](std::uint8_t* buffer, std::size_t count) {
+        return std::fread(buffer, 1, count, opened.file.get());
+    });
     if (std::ferror(opened.file.get()) != 0) {
         return FileError{"cannot read " + name + ": " + systemReason(errno)};
     }

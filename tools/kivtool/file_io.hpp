@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>

@@ -69,7 +69,10 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record) {
 
 EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
                            std::vector<std::size_t> widths)
-    : text_(out), format_(format), columns_(std::move(columns)), widths_(std::move(widths)),
+    : text_(out),
+      format_(format),
+      columns_(std::move(columns)),
+      widths_(std::move(widths)),
       nameWidth_(longestName(columns_) + 1) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         std::string before = i == 0 ? "" : format_ == DumpFormat::Csv ? "," : format_ == DumpFormat::Json ? ", " : " ";

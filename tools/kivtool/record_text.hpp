@@ -42,7 +42,7 @@ private:
     DumpFormat format_;
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
-    std::size_t nameWidth_ = 0;  // records: the longest name
+    std::size_t nameWidth_ = 0;        // records: the longest name
     std::vector<std::string> before_;  // each column's separator (and, in JSON, its name)
     std::size_t longestLine_ = 0;
     bool first_ = true;

@@ -30,16 +30,14 @@ std::string whyStopped(const kiv::sif::WalkStop& stop, std::int32_t length, cons
             return "the first 16 bytes are not the SIF magic \"" + std::string(kiv::sif::kMagic) + "\"";
         case StopReason::FormatWordDiffers: {
             const auto which = static_cast<std::size_t>((stop.offset - kiv::sif::kFormatWordsOffset) / 4);
-            return "format word " + std::to_string(which + 1) + " is " +
-                   storedWord(stored) + ", not " +
+            return "format word " + std::to_string(which + 1) + " is " + storedWord(stored) + ", not " +
                    std::to_string(kiv::sif::kFormatWords[which]) + " (the words must be 1, 0, 0)";
         }
         case StopReason::StrayBytes:
             return std::to_string(left) + " stray byte" + (left == 1 ? "" : "s") +
                    " after the last entry, too few for an entry's length";
         case StopReason::LengthNotPositive:
-            return entryName(stop.entryIndex) + " has length " +
-                   storedWord(stored) +
+            return entryName(stop.entryIndex) + " has length " + storedWord(stored) +
                    "; a length must be positive to reach the next entry";
         case StopReason::EntryCutShort:
             return entryName(stop.entryIndex) + " is cut short: " + std::to_string(left) +
