@@ -696,6 +696,10 @@ TEST(KivtoolMessages, EveryFailureIsOneLineInOneScheme) {
     writeText(dir / "in.json", R"([{"key": 1}])");
     EXPECT_EQ(kivtool({"build", (dir / "in.json").string(), "-o", folder}).err,
               "kivtool: error: " + folder + " is a directory\n");
+    // A write that fails names the output, never the temporary file beside it.
+    const std::string nowhere = (dir / "no such folder" / "out.sif").string();
+    EXPECT_EQ(kivtool({"build", (dir / "in.json").string(), "-o", nowhere}).err,
+              "kivtool: error: cannot write " + nowhere + ": " + noEntry + "\n");
     // A usage error: the scheme's line, then where to read more.
     EXPECT_EQ(kivtool({"dump", "--fields", "key,seats,colour", "x"}).err,
               "kivtool: error: --fields: \"colour\" is not a column (kivtool dump --help lists them)\n"
