@@ -1,6 +1,7 @@
 #include "record_text.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -81,9 +82,16 @@ EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<Dum
         }
         // A value takes at most 20 characters, or its column's width.
         longestLine_ += before.size() + std::max<std::size_t>(20, i < widths_.size() ? widths_[i] : 0);
-        before_.push_back(std::move(before));
+        Before block;
+        block.size = std::min(before.size(), block.text.size());  // a name is at most 32 characters
+        std::copy_n(before.begin(), block.size, block.text.begin());
+        before_.push_back(block);
+        const DumpColumn& column = columns_[i];
+        const bool field = column.source == ColumnSource::Field;
+        cells_.push_back({column.source, field ? column.field->kind : FieldKind::Int32,
+                          field ? column.field->storedOffset : 0, isBitmap(column) && format_ != DumpFormat::Json});
     }
-    longestLine_ += 8;  // the line's own start and end
+    longestLine_ += 8 + 64 + TextOutput::kOverrun;  // the line's own start and end, and what the copies store past it
 }
 
 void EntryPrinter::putLine(const EntryView& row) {
@@ -92,16 +100,37 @@ void EntryPrinter::putLine(const EntryView& row) {
         const std::string_view start = first_ ? "\n  {" : ",\n  {";
         at = std::copy(start.begin(), start.end(), at);
     }
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        at = std::copy(before_[i].begin(), before_[i].end(), at);
-        const DumpColumn& column = columns_[i];
-        const std::int64_t value = columnValue(column, row);
-        if (isBitmap(column) && format_ != DumpFormat::Json) {
-            if (format_ == DumpFormat::Table) {
-                at = std::fill_n(at, widths_[i] > 18 ? widths_[i] - 18 : 0, ' ');
+    const bool table = format_ == DumpFormat::Table;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        std::memcpy(at, before_[i].text.data(), before_[i].text.size());
+        at += before_[i].size;
+        const Cell& cell = cells_[i];
+        std::int64_t value = 0;
+        switch (cell.source) {
+            case ColumnSource::Index: value = row.index; break;
+            case ColumnSource::Offset: value = row.offset; break;
+            case ColumnSource::Length: value = row.length; break;
+            case ColumnSource::Key: value = row.key(); break;
+            case ColumnSource::Field:
+                switch (cell.kind) {
+                    case FieldKind::Int16:
+                        value = kiv::sif::loadLittle<std::int16_t>(row.at + cell.storedOffset);
+                        break;
+                    case FieldKind::Int32:
+                        value = kiv::sif::loadLittle<std::int32_t>(row.at + cell.storedOffset);
+                        break;
+                    case FieldKind::Bitmap:
+                        value = kiv::sif::loadLittle<std::int64_t>(row.at + cell.storedOffset);
+                        break;
+                }
+                break;
+        }
+        if (cell.hex) {
+            if (table && widths_[i] > 18) {
+                at = std::fill_n(at, widths_[i] - 18, ' ');
             }
             at = TextOutput::writeHex(at, static_cast<std::uint64_t>(value));
-        } else if (format_ == DumpFormat::Table) {
+        } else if (table) {
             at = TextOutput::writeDecimalPadded(at, value, widths_[i]);
         } else {
             at = TextOutput::writeDecimal(at, value);

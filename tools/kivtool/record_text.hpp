@@ -3,6 +3,7 @@
 // records and lookup add its stored bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -42,8 +43,22 @@ private:
     DumpFormat format_;
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
-    std::size_t nameWidth_ = 0;        // records: the longest name
-    std::vector<std::string> before_;  // each column's separator (and, in JSON, its name)
+    std::size_t nameWidth_ = 0;  // records: the longest name
+    // Each column's separator (and, in JSON, its name), in a block of its
+    // own that is copied whole.
+    struct Before {
+        std::array<char, 64> text{};
+        std::size_t size = 0;
+    };
+    std::vector<Before> before_;
+    // Where each column's value is and how it is printed, worked out once.
+    struct Cell {
+        ColumnSource source;
+        FieldKind kind;
+        std::size_t storedOffset;
+        bool hex;  // a bitmap outside JSON
+    };
+    std::vector<Cell> cells_;
     std::size_t longestLine_ = 0;
     bool first_ = true;
 };

@@ -63,25 +63,59 @@ public:
     }
     void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_.data()); }
 
+    // The most bytes the writers below store past the end they return
+    // (they copy fixed sizes, which the compiler does without a call).
+    static constexpr std::size_t kOverrun = 32;
+
     // Decimal digits of `value`, from `at`; returns the end.
     static char* writeDecimal(char* at, std::int64_t value) noexcept {
-        // The 32-bit conversion is the quicker, and nearly every value fits.
-        if (value >= INT32_MIN && value <= INT32_MAX) {
-            return std::to_chars(at, at + 11, static_cast<std::int32_t>(value)).ptr;
-        }
-        return std::to_chars(at, at + 20, value).ptr;
+        char digits[48] = {};
+        char* const end = digits + 24;
+        const char* const first = writeDecimalBackward(end, value);
+        std::memcpy(at, first, 24);
+        return at + (end - first);
     }
     // Right-aligned in `width` characters.
     static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
-        char digits[20];
-        const auto size = static_cast<std::size_t>(writeDecimal(digits, value) - digits);
-        for (std::size_t i = size; i < width; ++i) {
-            *at++ = ' ';
+        char digits[48] = {};
+        char* const end = digits + 24;
+        const char* const first = writeDecimalBackward(end, value);
+        const auto size = static_cast<std::size_t>(end - first);
+        if (width > size) {
+            std::size_t padding = width - size;
+            for (; padding > kOverrun; padding -= kOverrun, at += kOverrun) {
+                std::memset(at, ' ', kOverrun);
+            }
+            std::memset(at, ' ', kOverrun);
+            at += padding;
         }
-        for (std::size_t i = 0; i < size; ++i) {
-            *at++ = digits[i];
+        std::memcpy(at, first, 24);
+        return at + size;
+    }
+    // The digits (and sign) of `value` ending just before `end`, two at a
+    // time; returns where they start.
+    static char* writeDecimalBackward(char* end, std::int64_t value) noexcept {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        while (magnitude >= 100) {
+            const auto pair = static_cast<std::size_t>(magnitude % 100);
+            magnitude /= 100;
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * pair, 2);
         }
-        return at;
+        if (magnitude >= 10) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * magnitude, 2);
+        } else {
+            *--end = static_cast<char>('0' + magnitude);
+        }
+        if (value < 0) {
+            *--end = '-';
+        }
+        return end;
     }
     // "0x" and 16 hex digits.
     static char* writeHex(char* at, std::uint64_t value) noexcept {
