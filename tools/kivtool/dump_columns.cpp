@@ -90,15 +90,4 @@ std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_
     return columns;
 }
 
-std::int64_t columnValue(const DumpColumn& column, const EntryView& entry) noexcept {
-    switch (column.source) {
-        case ColumnSource::Index: return entry.index;
-        case ColumnSource::Offset: return entry.offset;
-        case ColumnSource::Length: return entry.length;
-        case ColumnSource::Key: return entry.key();
-        case ColumnSource::Field: break;
-    }
-    return storedValue(entry.at, *column.field);
-}
-
 }  // namespace kivtool

@@ -37,6 +37,16 @@ std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_
 
 // The column's value in the entry: integers widened, a bitmap as its
 // little-endian value; read from the stored bytes, with no record decoded.
-std::int64_t columnValue(const DumpColumn& column, const EntryView& entry) noexcept;
+// (Inline: dump asks it for every column of every entry.)
+inline std::int64_t columnValue(const DumpColumn& column, const EntryView& entry) noexcept {
+    switch (column.source) {
+        case ColumnSource::Index: return entry.index;
+        case ColumnSource::Offset: return entry.offset;
+        case ColumnSource::Length: return entry.length;
+        case ColumnSource::Key: return entry.key();
+        case ColumnSource::Field: break;
+    }
+    return storedValue(entry.at, *column.field);
+}
 
 }  // namespace kivtool

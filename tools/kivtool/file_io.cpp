@@ -45,6 +45,11 @@ int statusOf(std::FILE* file, FileStatus& status) {
 }
 #endif
 
+// What `largest` is the limit of, for messages.
+std::string limitOf(std::uintmax_t largest) {
+    return largest == kLargestImageInput ? "a SIF image may have" : "kivtool reads";
+}
+
 bool isDirectory(const std::string& path) {
     FileStatus status{};
     return statusOf(path, status) == 0 && S_ISDIR(status.st_mode);
@@ -76,21 +81,15 @@ std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& na
         have += got;
     }
     if (have > largest) {
-        return FileError{
-            inputName(name) + " holds more than " + std::to_string(largest) + " bytes, more than " +
-            (largest == kLargestImageInput ? std::string("a SIF image may have") : std::string("kivtool reads"))};
+        return FileError{inputName(name) + " holds more than " + std::to_string(largest) + " bytes, more than " +
+                         limitOf(largest)};
     }
     bytes.resize(have);
     return bytes;
 }
 
-}  // namespace
-
-namespace {
-
-std::string tooLarge(const std::string& name, std::uintmax_t size, std::uintmax_t largest) {
-    return name + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(largest) + " " +
-           (largest == kLargestImageInput ? std::string("a SIF image may have") : std::string("kivtool reads"));
+std::string cannotOpen(const std::string& name, int error) {
+    return "cannot open " + name + (error != 0 ? ": " + systemReason(error) : std::string());
 }
 
 }  // namespace
@@ -104,7 +103,7 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
     }
     OpenedFile opened{File(std::fopen(name.c_str(), "rb"))};
     if (!opened.file) {
-        return FileError{"cannot open " + name + ": " + systemReason(errno)};
+        return FileError{cannotOpen(name, errno)};
     }
     FileStatus status{};
     if (statusOf(opened.file.get(), status) == 0) {
@@ -115,7 +114,8 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
             opened.regular = true;
             opened.size = static_cast<std::uintmax_t>(status.st_size);
             if (opened.size > largest) {
-                return FileError{tooLarge(name, opened.size, largest)};
+                return FileError{name + " is " + std::to_string(opened.size) + " bytes, more than the " +
+                                 std::to_string(largest) + " " + limitOf(largest)};
             }
         }
     }
@@ -158,19 +158,23 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
     return readOpened(std::get<OpenedFile>(opened), name, largest);
 }
 
-std::string whyNotReadable(const std::string& path) {
+std::string whyNotOpened(const std::string& path) {
+    if (auto problem = unspellableName(path)) {
+        return std::move(*problem);
+    }
+    // The status first: a FIFO is named, never opened (which could block).
     FileStatus status{};
     if (statusOf(path, status) != 0) {
-        return systemReason(errno);
+        return cannotOpen(path, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        return "is a directory";
+        return path + " is a directory";
     }
     if (!S_ISREG(status.st_mode)) {
-        return "is not a regular file";
+        return path + " is not a regular file";
     }
     const File file(std::fopen(path.c_str(), "rb"));
-    return file ? std::string() : systemReason(errno);
+    return cannotOpen(path, file ? 0 : errno);
 }
 
 namespace {

@@ -48,9 +48,10 @@ std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened
 std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
                                                              std::uintmax_t largest);
 
-// Why `path` cannot be opened for reading, as the OS says it ("No such file
-// or directory", "is a directory", ...), or "" when it can be.
-std::string whyNotReadable(const std::string& path);
+// Why `path` could not be opened for reading, in kivtool's words with the
+// OS's reason: "cannot open P: No such file or directory", "P is a
+// directory", ...
+std::string whyNotOpened(const std::string& path);
 
 // On Windows, why a name the program was given cannot name a file: a
 // character the ANSI code page lacks arrived as '?'. Nothing elsewhere.

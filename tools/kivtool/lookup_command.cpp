@@ -10,22 +10,6 @@
 
 namespace kivtool {
 
-namespace {
-
-// What the library's KIV_ERR_OPEN means here, with the OS's reason.
-std::string whyNotOpened(const std::string& file) {
-    if (auto problem = unspellableName(file)) {
-        return *problem;
-    }
-    const std::string reason = whyNotReadable(file);
-    if (reason.rfind("is ", 0) == 0) {
-        return file + " " + reason;
-    }
-    return "cannot open " + file + (reason.empty() ? std::string() : ": " + reason);
-}
-
-}  // namespace
-
 int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     InstallerProductInfo record;
     kivInst_InstallerProductInfo_constructor(&record);

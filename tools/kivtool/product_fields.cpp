@@ -24,25 +24,8 @@ std::uint8_t* at(InstallerProductInfo& record, const ProductField& field) noexce
 
 }  // namespace
 
-namespace {
-
-std::int64_t valueAt(const std::uint8_t* bytes, FieldKind kind) noexcept {
-    switch (kind) {
-        case FieldKind::Int16: return kiv::sif::loadLittle<std::int16_t>(bytes);
-        case FieldKind::Int32: return kiv::sif::loadLittle<std::int32_t>(bytes);
-        case FieldKind::Bitmap: return kiv::sif::loadLittle<std::int64_t>(bytes);
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::int64_t integerValue(const InstallerProductInfo& record, const ProductField& field) noexcept {
     return valueAt(at(record, field), field.kind);
-}
-
-std::int64_t storedValue(const std::uint8_t* entry, const ProductField& field) noexcept {
-    return valueAt(entry + field.storedOffset, field.kind);
 }
 
 void setIntegerValue(InstallerProductInfo& record, const ProductField& field, std::int64_t value) noexcept {

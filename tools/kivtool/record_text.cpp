@@ -86,10 +86,6 @@ EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<Dum
         block.size = std::min(before.size(), block.text.size());  // a name is at most 32 characters
         std::copy_n(before.begin(), block.size, block.text.begin());
         before_.push_back(block);
-        const DumpColumn& column = columns_[i];
-        const bool field = column.source == ColumnSource::Field;
-        cells_.push_back({column.source, field ? column.field->kind : FieldKind::Int32,
-                          field ? column.field->storedOffset : 0, isBitmap(column) && format_ != DumpFormat::Json});
     }
     longestLine_ += 8 + 64 + TextOutput::kOverrun;  // the line's own start and end, and what the copies store past it
 }
@@ -101,31 +97,11 @@ void EntryPrinter::putLine(const EntryView& row) {
         at = std::copy(start.begin(), start.end(), at);
     }
     const bool table = format_ == DumpFormat::Table;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
         std::memcpy(at, before_[i].text.data(), before_[i].text.size());
         at += before_[i].size;
-        const Cell& cell = cells_[i];
-        std::int64_t value = 0;
-        switch (cell.source) {
-            case ColumnSource::Index: value = row.index; break;
-            case ColumnSource::Offset: value = row.offset; break;
-            case ColumnSource::Length: value = row.length; break;
-            case ColumnSource::Key: value = row.key(); break;
-            case ColumnSource::Field:
-                switch (cell.kind) {
-                    case FieldKind::Int16:
-                        value = kiv::sif::loadLittle<std::int16_t>(row.at + cell.storedOffset);
-                        break;
-                    case FieldKind::Int32:
-                        value = kiv::sif::loadLittle<std::int32_t>(row.at + cell.storedOffset);
-                        break;
-                    case FieldKind::Bitmap:
-                        value = kiv::sif::loadLittle<std::int64_t>(row.at + cell.storedOffset);
-                        break;
-                }
-                break;
-        }
-        if (cell.hex) {
+        const std::int64_t value = columnValue(columns_[i], row);
+        if (isBitmap(columns_[i]) && format_ != DumpFormat::Json) {
             if (table && widths_[i] > 18) {
                 at = std::fill_n(at, widths_[i] - 18, ' ');
             }
@@ -138,15 +114,6 @@ void EntryPrinter::putLine(const EntryView& row) {
     }
     *at++ = format_ == DumpFormat::Json ? '}' : '\n';
     text_.commit(at);
-}
-
-void EntryPrinter::putValue(const DumpColumn& column, const EntryView& row) {
-    const std::int64_t value = columnValue(column, row);
-    if (isBitmap(column) && format_ != DumpFormat::Json) {
-        text_.put(TextOutput::hexText(static_cast<std::uint64_t>(value)).view());
-    } else {
-        text_.putInteger(value);
-    }
 }
 
 void EntryPrinter::begin() {
@@ -182,7 +149,7 @@ void EntryPrinter::entry(const EntryView& row) {
             if (isBitmap(column)) {
                 putBitmapWithBytes(text_, row.at + column.field->storedOffset);
             } else {
-                putValue(column, row);
+                text_.putInteger(columnValue(column, row));
             }
             text_.put('\n');
         }

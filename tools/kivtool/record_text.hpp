@@ -35,7 +35,6 @@ public:
     void end();
 
 private:
-    void putValue(const DumpColumn& column, const EntryView& row);
     // One line of a table, CSV or JSON, written straight into the output.
     void putLine(const EntryView& row);
 
@@ -51,14 +50,6 @@ private:
         std::size_t size = 0;
     };
     std::vector<Before> before_;
-    // Where each column's value is and how it is printed, worked out once.
-    struct Cell {
-        ColumnSource source;
-        FieldKind kind;
-        std::size_t storedOffset;
-        bool hex;  // a bitmap outside JSON
-    };
-    std::vector<Cell> cells_;
     std::size_t longestLine_ = 0;
     bool first_ = true;
 };

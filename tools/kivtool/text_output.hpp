@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -135,29 +134,21 @@ public:
         }
     }
 
-    // A number's text in a small buffer of its own.
+    // A number's text in a small buffer of its own, by the same writers.
     struct Number {
-        std::array<char, 24> digits{};
+        std::array<char, 24 + kOverrun> digits{};
         std::size_t size = 0;
         [[nodiscard]] std::string_view view() const noexcept { return {digits.data(), size}; }
     };
     static Number integerText(std::int64_t value) noexcept {
         Number number;
-        number.size = static_cast<std::size_t>(
-            std::to_chars(number.digits.data(), number.digits.data() + number.digits.size(), value).ptr -
-            number.digits.data());
+        number.size = static_cast<std::size_t>(writeDecimal(number.digits.data(), value) - number.digits.data());
         return number;
     }
     // "0x" and 16 hex digits: how a bitmap's value is shown.
     static Number hexText(std::uint64_t value) noexcept {
-        static constexpr char kDigits[] = "0123456789abcdef";
         Number number;
-        number.digits[0] = '0';
-        number.digits[1] = 'x';
-        for (std::size_t i = 0; i < 16; ++i) {
-            number.digits[2 + i] = kDigits[(value >> (60U - 4U * i)) & 0xFU];
-        }
-        number.size = 18;
+        number.size = static_cast<std::size_t>(writeHex(number.digits.data(), value) - number.digits.data());
         return number;
     }
 
