@@ -2,8 +2,9 @@
 # kivtool on a 1 GB image (11.4 million entries of 94 bytes) beside the
 # library's own file lookup of a key no entry carries, which walks the whole
 # image: for each command the best wall time of three runs and its ratio to
-# the lookup's, and the peak resident memory and its ratio to the image's
-# size. Output goes to /dev/null, so the formatting is timed, not a disk.
+# the lookup's, the processor time of all its threads, and the peak
+# resident memory and its ratio to the image's size. Output goes to
+# /dev/null, so the formatting is timed, not a disk.
 # The results in docs/benchmarks.md come from this command.
 #
 #   bench/kivtool_ratios.sh [ENTRIES, default 11400000]
@@ -41,44 +42,45 @@ make_image "$image" 0
 make_image "$shuffled" 1
 size=$(stat -c %s "$image")
 
-# Best seconds and largest peak KiB of three runs of a command: "SECONDS KIB".
+# Best wall seconds (with that run's processor seconds, user and system, of
+# every thread) and largest peak KiB of three runs of a command:
+# "SECONDS KIB CPU".
 measureCommand() {
-    local best="" peak=0 run seconds kib
+    local best="" cpu="" peak=0 run seconds kib user system
     for run in 1 2 3; do
-        /usr/bin/time -o "$data/time" -f "%e %M" "$@" >/dev/null 2>&1 || true
-        read -r seconds kib < <(tail -1 "$data/time")  # after any "exited with" line
-        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$seconds"; fi
+        /usr/bin/time -o "$data/time" -f "%e %M %U %S" "$@" >/dev/null 2>&1 || true
+        read -r seconds kib user system < <(tail -1 "$data/time")  # after any "exited with" line
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best="$seconds"
+            cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+        fi
         if [ "$kib" -gt "$peak" ]; then peak="$kib"; fi
     done
-    echo "$best $peak"
+    echo "$best $peak $cpu"
 }
 measure() { measureCommand "$kivtool" "$@"; }
 
 cat "$image" >/dev/null  # in the page cache for every row alike
-read -r lookupSeconds lookupKib < <(measure lookup "$image" -- -1)
-printf '%s entries, %s bytes\n\n' "$entries" "$size"
-printf '| command | seconds | × lookup (goal < 3) | peak MiB | × image (goal < 1.5) | output MB | copy s | × copy |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
+read -r lookupSeconds lookupKib lookupCpu < <(measure lookup "$image" -- -1)
+printf '%s entries, %s bytes, %s worker threads for dump\n\n' "$entries" "$size" "$(($(nproc) > 16 ? 15 : $(nproc) - 1))"
+printf '| command | seconds | × lookup (goal < 3) | processor s | peak MiB | × image (goal < 1.5) | output MB |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|\n'
 row() {
-    local name="$1" seconds="$2" kib="$3" bytes="${4:-}" copy="${5:-}"
-    awk -v n="$name" -v s="$seconds" -v k="$kib" -v l="$lookupSeconds" -v z="$size" -v b="$bytes" -v c="$copy" \
-        'BEGIN { printf "| %s | %.2f | %.1f | %.0f | %.3f |", n, s, s / l, k / 1024, k * 1024 / z;
-                 if (b != "") printf " %.0f | %.2f | %.1f |\n", b / 1e6, c, s / c; else print " | | |" }'
+    local name="$1" seconds="$2" kib="$3" cpu="$4" bytes="${5:-}"
+    awk -v n="$name" -v s="$seconds" -v k="$kib" -v c="$cpu" -v l="$lookupSeconds" -v z="$size" -v b="$bytes" \
+        'BEGIN { printf "| %s | %.2f | %.1f | %.2f | %.0f | %.3f |", n, s, s / l, c, k / 1024, k * 1024 / z;
+                 if (b != "") printf " %.0f |\n", b / 1e6; else print " |" }'
 }
-row "lookup (absent key)" "$lookupSeconds" "$lookupKib"
+row "lookup (absent key)" "$lookupSeconds" "$lookupKib" "$lookupCpu"
 for command in "dump" "dump --json" "dump --format csv" "dump --format records"; do
     # shellcheck disable=SC2086
-    read -r seconds kib < <(measure $command "$image")
-    # The floor of any dump: the image read as the lookup reads it, and the
-    # same number of bytes of text copied to the output.
+    read -r seconds kib cpu < <(measure $command "$image")
     # shellcheck disable=SC2086
     bytes=$("$kivtool" $command "$image" | wc -c)
-    read -r copy _ < <(measureCommand head -c "$bytes" /dev/zero)
-    copy=$(awk -v c="$copy" -v l="$lookupSeconds" 'BEGIN { printf "%.2f", c + l }')
-    row "$command" "$seconds" "$kib" "$bytes" "$copy"
+    row "$command" "$seconds" "$kib" "$cpu" "$bytes"
 done
-read -r seconds kib < <(measure check "$image")
-row "check" "$seconds" "$kib"
+read -r seconds kib cpu < <(measure check "$image")
+row "check" "$seconds" "$kib" "$cpu"
 cat "$shuffled" >/dev/null
-read -r seconds kib < <(measure check "$shuffled")
-row "check (keys out of order)" "$seconds" "$kib"
+read -r seconds kib cpu < <(measure check "$shuffled")
+row "check (keys out of order)" "$seconds" "$kib" "$cpu"

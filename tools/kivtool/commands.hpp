@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -23,8 +24,9 @@ struct LookupOptions {
 struct DumpOptions {
     std::string file;
     DumpFormat format = DumpFormat::Table;
-    std::string fields;  // "" for the format's default
-    bool all = false;    // every column in the table too
+    std::string fields;               // "" for the format's default
+    bool all = false;                 // every column in the table too
+    std::optional<unsigned> threads;  // worker threads; by default one a core
 };
 
 struct CheckOptions {

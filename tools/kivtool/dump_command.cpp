@@ -1,5 +1,7 @@
-// dump: every entry in image order, with where it sits in the image,
-// printed as the walk reaches it.
+// dump: every entry in image order, with where it sits in the image. Batches
+// of entries are printed on worker threads while the walk reads on, and
+// written out in image order.
+#include "batch_walk.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
 #include "image_input.hpp"
@@ -22,14 +24,27 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
     } else {
         columns.assign(all.begin(), all.end());
     }
+    WorkerPool pool(options.threads.value_or(WorkerPool::threadsForThisMachine()));
     std::vector<std::size_t> widths;
     if (options.format == DumpFormat::Table) {
-        widths = tableWidths(*image, columns);
+        widths = tableWidths(*image, pool, columns);
     }
-    EntryPrinter printer(out, options.format, std::move(columns), std::move(widths));
-    printer.begin();
-    const auto fault = image->walk([&](const EntryView& entry) { printer.entry(entry); });
-    printer.end();
+    const EntryFormat format(options.format, std::move(columns), std::move(widths));
+    TextOutput text(out);
+    format.begin(text);
+    text.flush();
+    bool anyEntry = false;
+    auto print = [&](std::span<const EntryView> entries, PrintedText& printed) {
+        TextOutput batch(printed);
+        for (const EntryView& entry : entries) {
+            format.entry(batch, entry);
+        }
+    };
+    const auto fault = walkInBatches<PrintedText>(*image, pool, print, [&](const PrintedText& printed) {
+        out.write(printed.bytes.get(), static_cast<std::streamsize>(printed.size));
+        anyEntry = true;
+    });
+    format.end(text, anyEntry);
     if (fault) {
         printError(err, inputName(options.file) + ": " + describeFault(*fault));
         return kExitFailed;

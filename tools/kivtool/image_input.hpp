@@ -34,6 +34,14 @@ public:
     // yields fewer bytes fails the walk.
     template <class Visit>
     std::optional<SifFault> walk(Visit&& visit) {
+        kiv::sif::OneBuffer one;
+        return walk(visit, one, buffer_.data());
+    }
+    // The same, reading a file's chunks into `first`, then into the buffers
+    // `buffers.next(full)` gives (see kiv::sif::ChunkedImage), each of
+    // chunkBufferSize() bytes; an image in memory needs none.
+    template <class Visit, class Buffers>
+    std::optional<SifFault> walk(Visit&& visit, Buffers& buffers, std::uint8_t* first) {
         if (!file_) {
             return walkImage(memory_, visit);
         }
@@ -41,13 +49,17 @@ public:
             return unreadable();
         }
         Reader reader{file_.get()};
-        kiv::sif::ChunkedImage<Reader> source(reader, size_, kChunk, buffer_.data());
+        kiv::sif::ChunkedImage<Reader, Buffers> source(reader, size_, kChunk, first, buffers);
         auto fault = walkSource(source, size_, visit);
         if (!fault && !source.readRest()) {
             return unreadable();
         }
         return fault;
     }
+    // Whether an entry's bytes stay where its visit found them until the
+    // walk ends (an image in memory), or go with its chunk's buffer.
+    [[nodiscard]] bool inMemory() const noexcept { return !file_; }
+    [[nodiscard]] std::size_t chunkBufferSize() const noexcept { return buffer_.size(); }
 
 private:
     // The file's reads: the count read, 0 at its end, -1 on an error.
@@ -58,7 +70,7 @@ private:
             return got == 0 && std::ferror(file) != 0 ? -1 : static_cast<std::int32_t>(got);
         }
     };
-    static constexpr std::int32_t kChunk = std::int32_t{1} << 20;
+    static constexpr std::int32_t kChunk = std::int32_t{1} << 18;
 
     std::optional<SifFault> unreadable() const;
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "batch_walk.hpp"
 #include "product_fields.hpp"
 #include "product_info/sif/little_endian.hpp"
 
@@ -68,13 +69,8 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record) {
     }
 }
 
-EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
-                           std::vector<std::size_t> widths)
-    : text_(out),
-      format_(format),
-      columns_(std::move(columns)),
-      widths_(std::move(widths)),
-      nameWidth_(longestName(columns_) + 1) {
+EntryFormat::EntryFormat(DumpFormat format, std::vector<DumpColumn> columns, std::vector<std::size_t> widths)
+    : format_(format), columns_(std::move(columns)), widths_(std::move(widths)), nameWidth_(longestName(columns_) + 1) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         std::string before = i == 0 ? "" : format_ == DumpFormat::Csv ? "," : format_ == DumpFormat::Json ? ", " : " ";
         if (format_ == DumpFormat::Json) {
@@ -90,10 +86,10 @@ EntryPrinter::EntryPrinter(std::ostream& out, DumpFormat format, std::vector<Dum
     longestLine_ += 8 + 64 + TextOutput::kOverrun;  // the line's own start and end, and what the copies store past it
 }
 
-void EntryPrinter::putLine(const EntryView& row) {
-    char* at = text_.room(longestLine_);
+void EntryFormat::putLine(TextOutput& text, const EntryView& row) const {
+    char* at = text.room(longestLine_);
     if (format_ == DumpFormat::Json) {
-        const std::string_view start = first_ ? "\n  {" : ",\n  {";
+        const std::string_view start = row.index == 0 ? "\n  {" : ",\n  {";
         at = std::copy(start.begin(), start.end(), at);
     }
     const bool table = format_ == DumpFormat::Table;
@@ -113,67 +109,83 @@ void EntryPrinter::putLine(const EntryView& row) {
         }
     }
     *at++ = format_ == DumpFormat::Json ? '}' : '\n';
-    text_.commit(at);
+    text.commit(at);
 }
 
-void EntryPrinter::begin() {
+void EntryFormat::begin(TextOutput& text) const {
     switch (format_) {
         case DumpFormat::Table:
             for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text_.put(i == 0 ? "" : " ");
-                text_.putPadded(columns_[i].label, widths_[i]);
+                text.put(i == 0 ? "" : " ");
+                text.putPadded(columns_[i].label, widths_[i]);
             }
-            text_.put('\n');
+            text.put('\n');
             break;
         case DumpFormat::Csv:
             for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text_.put(i == 0 ? "" : ",");
-                text_.put(columns_[i].name);
+                text.put(i == 0 ? "" : ",");
+                text.put(columns_[i].name);
             }
-            text_.put('\n');
+            text.put('\n');
             break;
-        case DumpFormat::Json: text_.put('['); break;
+        case DumpFormat::Json: text.put('['); break;
         case DumpFormat::Records: break;
     }
 }
 
-void EntryPrinter::entry(const EntryView& row) {
+void EntryFormat::entry(TextOutput& text, const EntryView& row) const {
     if (format_ != DumpFormat::Records) {
-        putLine(row);
+        putLine(text, row);
     } else {
-        if (!first_) {
-            text_.put('\n');
+        if (row.index != 0) {
+            text.put('\n');
         }
         for (const DumpColumn& column : columns_) {
-            putName(text_, column.name, nameWidth_);
+            putName(text, column.name, nameWidth_);
             if (isBitmap(column)) {
-                putBitmapWithBytes(text_, row.at + column.field->storedOffset);
+                putBitmapWithBytes(text, row.at + column.field->storedOffset);
             } else {
-                text_.putInteger(columnValue(column, row));
+                text.putInteger(columnValue(column, row));
             }
-            text_.put('\n');
+            text.put('\n');
         }
     }
-    first_ = false;
 }
 
-void EntryPrinter::end() {
+void EntryFormat::end(TextOutput& text, bool anyEntry) const {
     if (format_ == DumpFormat::Json) {
-        text_.put(first_ ? "]\n" : "\n]\n");
+        text.put(anyEntry ? "\n]\n" : "]\n");
     }
-    text_.flush();
+    text.flush();
 }
 
-std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns) {
-    std::vector<std::int64_t> lowest(columns.size(), std::numeric_limits<std::int64_t>::max());
-    std::vector<std::int64_t> highest(columns.size(), std::numeric_limits<std::int64_t>::min());
-    image.walk([&](const EntryView& entry) {
+std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns) {
+    struct Range {
+        std::vector<std::int64_t> lowest, highest;
+    };
+    auto fresh = [&] {
+        return Range{std::vector<std::int64_t>(columns.size(), std::numeric_limits<std::int64_t>::max()),
+                     std::vector<std::int64_t>(columns.size(), std::numeric_limits<std::int64_t>::min())};
+    };
+    Range all = fresh();
+    auto measure = [&](std::span<const EntryView> entries, Range& range) {
+        range = fresh();
+        for (const EntryView& entry : entries) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const std::int64_t value = columnValue(columns[i], entry);
+                range.lowest[i] = std::min(range.lowest[i], value);
+                range.highest[i] = std::max(range.highest[i], value);
+            }
+        }
+    };
+    walkInBatches<Range>(image, pool, measure, [&](const Range& range) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::int64_t value = columnValue(columns[i], entry);
-            lowest[i] = std::min(lowest[i], value);
-            highest[i] = std::max(highest[i], value);
+            all.lowest[i] = std::min(all.lowest[i], range.lowest[i]);
+            all.highest[i] = std::max(all.highest[i], range.highest[i]);
         }
     });
+    const std::vector<std::int64_t>& lowest = all.lowest;
+    const std::vector<std::int64_t>& highest = all.highest;
     std::vector<std::size_t> widths;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::size_t width = columns[i].label.size();

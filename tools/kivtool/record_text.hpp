@@ -12,6 +12,7 @@
 #include "dump_columns.hpp"
 #include "image_input.hpp"
 #include "text_output.hpp"
+#include "worker_pool.hpp"
 
 namespace kivtool {
 
@@ -20,25 +21,23 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record);
 
 enum class DumpFormat : std::uint8_t { Table, Records, Json, Csv };
 
-// Prints entries one at a time as the walk reaches them; nothing is kept.
-class EntryPrinter {
+// How dump prints each entry, in any of its formats. It keeps nothing of
+// the entries it prints, so that threads can print batches of one image
+// into outputs of their own at once.
+class EntryFormat {
 public:
     // A table needs `widths` (tableWidths), the other formats none.
-    EntryPrinter(std::ostream& out, DumpFormat format, std::vector<DumpColumn> columns,
-                 std::vector<std::size_t> widths = {});
-    EntryPrinter(const EntryPrinter&) = delete;
-    EntryPrinter& operator=(const EntryPrinter&) = delete;
-    ~EntryPrinter() = default;
+    EntryFormat(DumpFormat format, std::vector<DumpColumn> columns, std::vector<std::size_t> widths = {});
 
-    void begin();
-    void entry(const EntryView& row);
-    void end();
+    // What comes before the first entry, and after the last.
+    void begin(TextOutput& text) const;
+    void end(TextOutput& text, bool anyEntry) const;
+    void entry(TextOutput& text, const EntryView& row) const;
 
 private:
     // One line of a table, CSV or JSON, written straight into the output.
-    void putLine(const EntryView& row);
+    void putLine(TextOutput& text, const EntryView& row) const;
 
-    TextOutput text_;
     DumpFormat format_;
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
@@ -51,12 +50,12 @@ private:
     };
     std::vector<Before> before_;
     std::size_t longestLine_ = 0;
-    bool first_ = true;
 };
 
 // The width of each table column over the image's entries: its label's, or
 // its widest value's.
-// (A walk of its own: the table is printed on a second.)
-std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns);
+// (A walk of its own, measured in batches on `pool`: the table is printed
+// on a second.)
+std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns);
 
 }  // namespace kivtool

@@ -21,9 +21,9 @@ struct RepeatedKeys {
     std::vector<RepeatedKey> first;  // the first few of them, in entry order
 };
 
-// `keys[i]` is entry i's key. Keys out of order are sorted in a copy (eight
-// bytes an entry while it sorts), so that an image of millions of entries
-// needs no map of them.
+// `keys[i]` is entry i's key. Keys out of order are grouped in a copy (eight
+// bytes an entry, and 4 MiB, while it searches), so that an image of
+// millions of entries needs no map of them.
 RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples);
 
 }  // namespace kivtool

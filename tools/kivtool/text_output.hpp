@@ -1,38 +1,54 @@
-// Text built in a block and handed to the stream a block at a time: a dump
-// of millions of entries formats each number once, straight into the
-// block, instead of through the stream's formatting for every value.
+// Text built in a block and handed to the stream a block at a time, or kept
+// in memory: a dump of millions of entries formats each number once,
+// straight into the block, instead of through the stream's formatting for
+// every value.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
 namespace kivtool {
 
+// Text kept in memory, for the caller to write out later: a batch of entries
+// printed on a worker thread. It grows without writing its new bytes first.
+struct PrintedText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view view() const noexcept { return {bytes.get(), size}; }
+};
+
 class TextOutput {
 public:
-    explicit TextOutput(std::ostream& out) noexcept : out_(out) {}
+    explicit TextOutput(std::ostream& out) noexcept : out_(&out), capacity_(kBlock) { block_ = own_.data(); }
+    // Text put into `into` (emptied first), straight where it stays.
+    explicit TextOutput(PrintedText& into) noexcept
+        : into_(&into), block_(into.bytes.get()), capacity_(into.capacity) {}
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
     ~TextOutput() { flush(); }
 
     void put(std::string_view text) {
-        if (text.size() > kBlock - used_) {
-            flush();
-            if (text.size() > kBlock) {
-                out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (text.size() > capacity_ - used_) {
+            makeRoom(text.size());
+            if (text.size() > capacity_ - used_) {
+                out_->write(text.data(), static_cast<std::streamsize>(text.size()));  // beyond a stream's block
                 return;
             }
         }
-        std::memcpy(block_.data() + used_, text.data(), text.size());
+        std::memcpy(block_ + used_, text.data(), text.size());
         used_ += text.size();
     }
     void put(char c) {
-        if (used_ == kBlock) {
-            flush();
+        if (used_ == capacity_) {
+            makeRoom(1);
         }
         block_[used_++] = c;
     }
@@ -40,27 +56,27 @@ public:
     // Right-aligned in `width` characters.
     void putPadded(std::string_view text, std::size_t width) {
         const std::size_t padding = width > text.size() ? width - text.size() : 0;
-        if (padding + text.size() > kBlock - used_) {
+        if (padding + text.size() > capacity_ - used_) {
             for (std::size_t i = 0; i < padding; ++i) {
                 put(' ');
             }
             put(text);
             return;
         }
-        std::memset(block_.data() + used_, ' ', padding);
-        std::memcpy(block_.data() + used_ + padding, text.data(), text.size());
+        std::memset(block_ + used_, ' ', padding);
+        std::memcpy(block_ + used_ + padding, text.data(), text.size());
         used_ += padding + text.size();
     }
 
     // Room for `count` bytes (at most a block) written straight through the
     // pointer, then handed back with commit(end).
     char* room(std::size_t count) {
-        if (count > kBlock - used_) {
-            flush();
+        if (count > capacity_ - used_) {
+            makeRoom(count);
         }
-        return block_.data() + used_;
+        return block_ + used_;
     }
-    void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_.data()); }
+    void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_); }
 
     // The most bytes the writers below store past the end they return
     // (they copy fixed sizes, which the compiler does without a call).
@@ -68,18 +84,19 @@ public:
 
     // Decimal digits of `value`, from `at`; returns the end.
     static char* writeDecimal(char* at, std::int64_t value) noexcept {
-        char digits[48] = {};
-        char* const end = digits + 24;
-        const char* const first = writeDecimalBackward(end, value);
-        std::memcpy(at, first, 24);
-        return at + (end - first);
+        const std::uint64_t magnitude = magnitudeOf(value);
+        if (value < 0) {
+            *at++ = '-';
+        }
+        const std::size_t digits = digitCount(magnitude);
+        writeDigitsBackward(at + digits, magnitude);
+        return at + digits;
     }
     // Right-aligned in `width` characters.
     static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
-        char digits[48] = {};
-        char* const end = digits + 24;
-        const char* const first = writeDecimalBackward(end, value);
-        const auto size = static_cast<std::size_t>(end - first);
+        const std::uint64_t magnitude = magnitudeOf(value);
+        const std::size_t digits = digitCount(magnitude);
+        const std::size_t size = digits + (value < 0 ? 1 : 0);
         if (width > size) {
             std::size_t padding = width - size;
             for (; padding > kOverrun; padding -= kOverrun, at += kOverrun) {
@@ -88,17 +105,19 @@ public:
             std::memset(at, ' ', kOverrun);
             at += padding;
         }
-        std::memcpy(at, first, 24);
-        return at + size;
+        if (value < 0) {
+            *at++ = '-';
+        }
+        writeDigitsBackward(at + digits, magnitude);
+        return at + digits;
     }
-    // The digits (and sign) of `value` ending just before `end`, two at a
-    // time; returns where they start.
-    static char* writeDecimalBackward(char* end, std::int64_t value) noexcept {
+    // The digits are written where they stay, last first and two at a
+    // time: a copy from a scratch buffer would wait on its small stores.
+    static void writeDigitsBackward(char* end, std::uint64_t magnitude) noexcept {
         static constexpr char kPairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
             "8081828384858687888990919293949596979899";
-        std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         while (magnitude >= 100) {
             const auto pair = static_cast<std::size_t>(magnitude % 100);
             magnitude /= 100;
@@ -106,15 +125,28 @@ public:
             std::memcpy(end, kPairs + 2 * pair, 2);
         }
         if (magnitude >= 10) {
-            end -= 2;
-            std::memcpy(end, kPairs + 2 * magnitude, 2);
+            std::memcpy(end - 2, kPairs + 2 * magnitude, 2);
         } else {
-            *--end = static_cast<char>('0' + magnitude);
+            end[-1] = static_cast<char>('0' + magnitude);
         }
-        if (value < 0) {
-            *--end = '-';
+    }
+    static constexpr std::uint64_t magnitudeOf(std::int64_t value) noexcept {
+        return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    }
+    static constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& at : powers) {
+            at = power;
+            power *= 10;  // wraps after 10^19, which is never used
         }
-        return end;
+        return powers;
+    }();
+    static constexpr std::size_t digitCount(std::uint64_t magnitude) noexcept {
+        // log10 from the bit width, then one comparison to correct it.
+        const std::uint64_t nonZero = magnitude | 1U;
+        const auto estimate = static_cast<std::size_t>((std::bit_width(nonZero) * 1233U) >> 12U);
+        return estimate + (nonZero >= kPowersOfTen[estimate] ? 1 : 0);
     }
     // "0x" and 16 hex digits.
     static char* writeHex(char* at, std::uint64_t value) noexcept {
@@ -127,9 +159,12 @@ public:
         return at;
     }
 
+    // Hands a stream what is put so far; text in memory is there already.
     void flush() {
-        if (used_ > 0) {
-            out_.write(block_.data(), static_cast<std::streamsize>(used_));
+        if (into_ != nullptr) {
+            into_->size = used_;
+        } else if (used_ > 0) {
+            out_->write(block_, static_cast<std::streamsize>(used_));
             used_ = 0;
         }
     }
@@ -153,9 +188,29 @@ public:
     }
 
 private:
+    // A stream's block is handed on; text in memory moves to a larger one.
+    void makeRoom(std::size_t count) {
+        if (into_ == nullptr) {
+            flush();
+            return;
+        }
+        const std::size_t capacity = std::max({2 * capacity_, used_ + count, kBlock});
+        std::unique_ptr<char[]> larger(new char[capacity]);  // not value-initialized: written before read
+        if (used_ > 0) {
+            std::memcpy(larger.get(), block_, used_);
+        }
+        into_->bytes = std::move(larger);
+        into_->capacity = capacity;
+        block_ = into_->bytes.get();
+        capacity_ = capacity;
+    }
+
     static constexpr std::size_t kBlock = std::size_t{1} << 16U;
-    std::ostream& out_;
-    std::array<char, kBlock> block_;
+    std::ostream* out_ = nullptr;
+    PrintedText* into_ = nullptr;
+    std::array<char, kBlock> own_;  // a stream's block
+    char* block_ = nullptr;
+    std::size_t capacity_;
     std::size_t used_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "product_info/sif/sif_walk.hpp"
 
@@ -20,10 +21,18 @@
 
 namespace kiv::sif {
 
+// The buffer the chunks go on into: the same one, its bytes overwritten.
+struct OneBuffer {
+    std::uint8_t* next(std::uint8_t* full) noexcept { return full; }
+};
+
 // `Reader` has `std::int32_t readSome(std::uint8_t* into, std::int32_t count)`:
 // one read of at most `count` bytes, the count read, 0 at the end, -1 on an
-// error.
-template <class Reader>
+// error. `Buffers` has `std::uint8_t* next(std::uint8_t* full) noexcept`: the
+// buffer to go on into (of the same capacity) whenever the bytes in `full`
+// would be overwritten, so that a caller can keep the entries it visited
+// (OneBuffer: `full` itself).
+template <class Reader, class Buffers = OneBuffer>
 class ChunkedImage {
 public:
     static constexpr bool kBytesStay = false;  // the buffer is refilled as the walk goes on
@@ -35,8 +44,16 @@ public:
     }
 
     // `buffer` holds bufferCapacity(size, chunk) bytes.
-    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer) noexcept
-        : reader_(reader), buffer_(buffer), capacity_(bufferCapacity(size, chunk)), chunk_(chunk), size_(size) {}
+    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk,
+                 std::uint8_t* buffer) noexcept requires std::is_same_v<Buffers, OneBuffer>
+        : ChunkedImage(reader, size, chunk, buffer, oneBuffer_) {}
+    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer, Buffers& buffers) noexcept
+        : reader_(reader),
+          buffers_(buffers),
+          buffer_(buffer),
+          capacity_(bufferCapacity(size, chunk)),
+          chunk_(chunk),
+          size_(size) {}
 
     // The walk's source: `count` (at most kWalkWindow) bytes from `offset`,
     // which is never below an offset asked for before; null when the reader
@@ -53,6 +70,7 @@ public:
     [[nodiscard]] bool readRest() noexcept {
         while (bufferEnd_ < size_) {
             bufferStart_ = bufferEnd_;
+            buffer_ = buffers_.next(buffer_);
             if (!readMore()) {
                 return false;
             }
@@ -65,10 +83,13 @@ private:
         while (bufferEnd_ < offset + count) {
             if (offset >= bufferEnd_) {
                 bufferStart_ = bufferEnd_;  // nothing to keep: the walk steps over what is buffered
+                buffer_ = buffers_.next(buffer_);
             } else if (offset > bufferStart_) {
                 // Fewer than `count` bytes are kept, so a whole chunk fits after them.
                 const std::int32_t kept = bufferEnd_ - offset;
-                std::memmove(buffer_, buffer_ + (offset - bufferStart_), static_cast<std::size_t>(kept));
+                std::uint8_t* const next = buffers_.next(buffer_);
+                std::memmove(next, buffer_ + (offset - bufferStart_), static_cast<std::size_t>(kept));
+                buffer_ = next;
                 bufferStart_ = offset;
             }
             if (!readMore()) {
@@ -95,6 +116,8 @@ private:
     }
 
     Reader& reader_;
+    [[no_unique_address]] OneBuffer oneBuffer_;
+    Buffers& buffers_;
     std::uint8_t* buffer_;
     std::int32_t capacity_;
     std::int32_t chunk_;

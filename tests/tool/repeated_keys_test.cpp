@@ -1,0 +1,69 @@
+// Repeated keys as check and build count them, against a map of every key:
+// keys out of order are grouped by their high bits and searched with a
+// bitmap of the low ones, so keys that share the low bits in other groups,
+// the extremes and a group of one key only are the cases that matter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "repeated_keys.hpp"
+
+namespace {
+
+kivtool::RepeatedKeys byMap(const std::vector<std::int32_t>& keys, std::size_t examples) {
+    kivtool::RepeatedKeys repeated;
+    std::map<std::int32_t, std::size_t> firstWith;
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const auto [at, isNew] = firstWith.emplace(keys[index], index);
+        if (!isNew && ++repeated.count <= examples) {
+            repeated.first.push_back({index, at->second, keys[index]});
+        }
+    }
+    return repeated;
+}
+
+TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+    std::mt19937 random(20261224);
+    std::vector<std::vector<std::int32_t>> cases;
+    // Distinct keys that share their low 21 bits across groups: none repeats.
+    std::vector<std::int32_t> sameLowBits;
+    for (std::int32_t group = -1024; group < 1024; ++group) {
+        sameLowBits.push_back(group * (1 << 21) + 12345);
+    }
+    std::shuffle(sameLowBits.begin(), sameLowBits.end(), random);
+    cases.push_back(sameLowBits);
+    // Many keys, some repeated near and far, in no order.
+    std::vector<std::int32_t> mixed;
+    std::uniform_int_distribution<std::int32_t> any(kLowest, kHighest);
+    for (int i = 0; i < 300000; ++i) {
+        mixed.push_back(i % 7 == 0 && !mixed.empty() ? mixed[random() % mixed.size()] : any(random));
+    }
+    mixed.insert(mixed.end(), {kLowest, kHighest, 0, -1, kHighest, kLowest, 0});
+    cases.push_back(mixed);
+    cases.push_back(std::vector<std::int32_t>(100000, 42));             // one key only
+    cases.push_back({5, kHighest, kLowest, kHighest, 5, kLowest, -5});  // the extremes
+    cases.push_back({3, 1, 2});                                         // none repeats
+
+    for (const auto& keys : cases) {
+        for (const std::size_t examples : {std::size_t{3}, std::size_t{100}}) {
+            const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples);
+            const kivtool::RepeatedKeys expected = byMap(keys, examples);
+            EXPECT_EQ(found.count, expected.count) << keys.size() << " keys";
+            ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
+            for (std::size_t i = 0; i < found.first.size(); ++i) {
+                EXPECT_EQ(found.first[i].index, expected.first[i].index);
+                EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
+                EXPECT_EQ(found.first[i].key, expected.first[i].key);
+            }
+        }
+    }
+}
+
+}  // namespace
