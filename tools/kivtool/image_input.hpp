@@ -49,7 +49,8 @@ public:
             return unreadable();
         }
         Reader reader{file_.get()};
-        kiv::sif::ChunkedImage<Reader, Buffers> source(reader, size_, kChunk, first, buffers);
+        kiv::sif::ChunkedImage<Reader, BuffersHandle<Buffers>> source(reader, size_, kChunk, first,
+                                                                      BuffersHandle<Buffers>{&buffers});
         auto fault = walkSource(source, size_, visit);
         if (!fault && !source.readRest()) {
             return unreadable();
@@ -69,6 +70,12 @@ private:
             const std::size_t got = std::fread(into, 1, static_cast<std::size_t>(count), file);
             return got == 0 && std::ferror(file) != 0 ? -1 : static_cast<std::int32_t>(got);
         }
+    };
+    // The chunked reader holds its buffers by value: `buffers` by a pointer.
+    template <class Buffers>
+    struct BuffersHandle {
+        Buffers* buffers;
+        std::uint8_t* next(std::uint8_t* full) noexcept { return buffers->next(full); }
     };
     static constexpr std::int32_t kChunk = std::int32_t{1} << 18;
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "product_info/sif/sif_walk.hpp"
 
@@ -28,10 +27,11 @@ struct OneBuffer {
 
 // `Reader` has `std::int32_t readSome(std::uint8_t* into, std::int32_t count)`:
 // one read of at most `count` bytes, the count read, 0 at the end, -1 on an
-// error. `Buffers` has `std::uint8_t* next(std::uint8_t* full) noexcept`: the
-// buffer to go on into (of the same capacity) whenever the bytes in `full`
-// would be overwritten, so that a caller can keep the entries it visited
-// (OneBuffer: `full` itself).
+// error. `Buffers`, held by value (an empty type or a handle), has
+// `std::uint8_t* next(std::uint8_t* full) noexcept`: the buffer to go on into
+// (of the same capacity) whenever the bytes in `full` would be overwritten,
+// so that a caller can keep the entries it visited (OneBuffer: `full`
+// itself).
 template <class Reader, class Buffers = OneBuffer>
 class ChunkedImage {
 public:
@@ -44,16 +44,14 @@ public:
     }
 
     // `buffer` holds bufferCapacity(size, chunk) bytes.
-    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk,
-                 std::uint8_t* buffer) noexcept requires std::is_same_v<Buffers, OneBuffer>
-        : ChunkedImage(reader, size, chunk, buffer, oneBuffer_) {}
-    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer, Buffers& buffers) noexcept
+    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer,
+                 Buffers buffers = Buffers{}) noexcept
         : reader_(reader),
-          buffers_(buffers),
           buffer_(buffer),
           capacity_(bufferCapacity(size, chunk)),
           chunk_(chunk),
-          size_(size) {}
+          size_(size),
+          buffers_(buffers) {}
 
     // The walk's source: `count` (at most kWalkWindow) bytes from `offset`,
     // which is never below an offset asked for before; null when the reader
@@ -116,8 +114,6 @@ private:
     }
 
     Reader& reader_;
-    [[no_unique_address]] OneBuffer oneBuffer_;
-    Buffers& buffers_;
     std::uint8_t* buffer_;
     std::int32_t capacity_;
     std::int32_t chunk_;
@@ -125,6 +121,7 @@ private:
     std::int32_t bufferStart_ = 0;  // the image offset of buffer_[0]
     std::int32_t bufferEnd_ = 0;    // the image offset after the buffer's last byte: all read so far
     bool failed_ = false;
+    [[no_unique_address]] Buffers buffers_;
 };
 
 }  // namespace kiv::sif
