@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -77,7 +78,8 @@ Walked walkOneByOne(ImageInput& image) {
     return walked;
 }
 
-Walked walkBatched(ImageInput& image, unsigned threads) {
+// The walk in batches, and (in `replayed`) the batches it noted run again.
+Walked walkBatched(ImageInput& image, unsigned threads, std::vector<Seen>* replayed = nullptr) {
     WorkerPool pool(threads);
     Walked walked;
     auto work = [](std::span<const EntryView> entries, std::vector<Seen>& batch) {
@@ -86,10 +88,18 @@ Walked walkBatched(ImageInput& image, unsigned threads) {
             batch.push_back(seen(entry));
         }
     };
-    walked.fault =
-        faultText(kivtool::walkInBatches<std::vector<Seen>>(image, pool, work, [&](const std::vector<Seen>& batch) {
+    std::vector<kivtool::EntryBatch> noted;
+    walked.fault = faultText(kivtool::walkInBatches<std::vector<Seen>>(
+        image, pool, work,
+        [&](const std::vector<Seen>& batch) {
             walked.entries.insert(walked.entries.end(), batch.begin(), batch.end());
-        }));
+        },
+        &noted));
+    if (replayed != nullptr) {
+        kivtool::runBatches<std::vector<Seen>>(image, pool, noted, work, [&](const std::vector<Seen>& batch) {
+            replayed->insert(replayed->end(), batch.begin(), batch.end());
+        });
+    }
     return walked;
 }
 
@@ -108,10 +118,12 @@ TEST(BatchWalkConcurrency, GivesWhatTheWalkGivesOnAnyNumberOfThreads) {
             ASSERT_TRUE(image);
             const Walked expected = walkOneByOne(*image);
             for (const unsigned threads : {0U, 1U, 3U, 8U}) {
-                const Walked walked = walkBatched(*image, threads);
+                std::vector<Seen> replayed;
+                const Walked walked = walkBatched(*image, threads, &replayed);
                 EXPECT_EQ(walked.fault, expected.fault) << threads << " threads, file " << fromFile;
                 EXPECT_EQ(walked.entries.size(), expected.entries.size()) << threads << " threads";
                 EXPECT_TRUE(walked.entries == expected.entries) << threads << " threads, file " << fromFile;
+                EXPECT_TRUE(replayed == expected.entries) << threads << " threads, file " << fromFile;
             }
         }
     }
@@ -142,6 +154,47 @@ TEST(BatchWalkConcurrency, WhatABatchThrowsIsThrownOnceTheWalkEnds) {
                          std::runtime_error);
             // The pool goes on working after both.
             EXPECT_EQ(walkBatched(*image, threads).entries.size(), walkOneByOne(*image).entries.size());
+        }
+    }
+}
+
+// A worker reads its batch from the file again: a file that changed since
+// the walk is reported, and nothing is read past the batch or shown as
+// entries the file no longer holds.
+TEST(BatchWalkConcurrency, AFileThatChangedSinceTheWalkIsReported) {
+    const auto bytes = images().front();
+    const TempFile original(bytes);
+    auto image = open(original, bytes, true);
+    ASSERT_TRUE(image);
+    const std::int32_t middle = walkOneByOne(*image).entries[20000].offset;
+    auto withLength = [&](std::int32_t length) {
+        auto changed = bytes;
+        std::memcpy(changed.data() + middle + kiv::sif::kEntryLengthOffset, &length, sizeof length);
+        return changed;
+    };
+    const std::vector<std::vector<std::uint8_t>> changes{
+        {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)},  // cut short
+        withLength(95),                                                                  // the next entry moved
+        withLength(0),                                                                   // no length at all
+        withLength(0x7fffffff),                                                          // far past the batch
+    };
+    for (const auto& changed : changes) {
+        for (const unsigned threads : {0U, 3U}) {
+            const TempFile file(bytes);
+            auto input = open(file, bytes, true);
+            ASSERT_TRUE(input);
+            WorkerPool pool(threads);
+            std::vector<kivtool::EntryBatch> noted;
+            auto count = [](std::span<const EntryView> entries, std::size_t& batch) { batch = entries.size(); };
+            kivtool::walkInBatches<std::size_t>(
+                *input, pool, count, [](std::size_t) {}, &noted);
+            file.write(changed);
+            try {
+                kivtool::runBatches<std::size_t>(*input, pool, noted, count, [](std::size_t) {});
+                ADD_FAILURE() << "no error, " << changed.size() << " bytes, " << threads << " threads";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()), file.string() + " changed while kivtool read it");
+            }
         }
     }
 }

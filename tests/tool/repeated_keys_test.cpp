@@ -53,14 +53,16 @@ TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
 
     for (const auto& keys : cases) {
         for (const std::size_t examples : {std::size_t{3}, std::size_t{100}}) {
-            const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples);
-            const kivtool::RepeatedKeys expected = byMap(keys, examples);
-            EXPECT_EQ(found.count, expected.count) << keys.size() << " keys";
-            ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
-            for (std::size_t i = 0; i < found.first.size(); ++i) {
-                EXPECT_EQ(found.first[i].index, expected.first[i].index);
-                EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
-                EXPECT_EQ(found.first[i].key, expected.first[i].key);
+            for (const unsigned threads : {0U, 3U}) {  // the groups searched on the caller's thread, or on workers
+                const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples, threads);
+                const kivtool::RepeatedKeys expected = byMap(keys, examples);
+                EXPECT_EQ(found.count, expected.count) << keys.size() << " keys, " << threads << " threads";
+                ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
+                for (std::size_t i = 0; i < found.first.size(); ++i) {
+                    EXPECT_EQ(found.first[i].index, expected.first[i].index);
+                    EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
+                    EXPECT_EQ(found.first[i].key, expected.first[i].key);
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 // dump: every entry in image order, with where it sits in the image. Batches
 // of entries are printed on worker threads while the walk reads on, and
-// written out in image order.
+// written out in image order. A table is printed after a walk that measures
+// its columns, from the batches that walk noted.
 #include "batch_walk.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
@@ -26,8 +27,11 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
     }
     WorkerPool pool(options.threads.value_or(WorkerPool::threadsForThisMachine()));
     std::vector<std::size_t> widths;
-    if (options.format == DumpFormat::Table) {
-        widths = tableWidths(*image, pool, columns);
+    std::vector<EntryBatch> measured;
+    std::optional<SifFault> fault;
+    const bool table = options.format == DumpFormat::Table;
+    if (table) {
+        widths = tableWidths(*image, pool, columns, measured, fault);
     }
     const EntryFormat format(options.format, std::move(columns), std::move(widths));
     TextOutput text(out);
@@ -40,10 +44,15 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
             format.entry(batch, entry);
         }
     };
-    const auto fault = walkInBatches<PrintedText>(*image, pool, print, [&](const PrintedText& printed) {
+    auto write = [&](const PrintedText& printed) {
         out.write(printed.bytes.get(), static_cast<std::streamsize>(printed.size));
         anyEntry = true;
-    });
+    };
+    if (table) {
+        runBatches<PrintedText>(*image, pool, measured, print, write);
+    } else {
+        fault = walkInBatches<PrintedText>(*image, pool, print, write);
+    }
     format.end(text, anyEntry);
     if (fault) {
         printError(err, inputName(options.file) + ": " + describeFault(*fault));

@@ -158,6 +158,40 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
     return readOpened(std::get<OpenedFile>(opened), name, largest);
 }
 
+std::int32_t readFileAt(std::FILE* file, std::int32_t offset, std::uint8_t* into, std::int32_t count) noexcept {
+    std::int32_t have = 0;
+    while (have < count) {
+#ifdef _WIN32
+        // A read at an offset of its own: on a handle opened for synchronous
+        // reads Windows runs such reads one at a time, each at its offset.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + have);
+        DWORD got = 0;
+        if (::ReadFile(reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(file))), into + have,
+                       static_cast<DWORD>(count - have), &got, &at) == 0) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            errno = EIO;
+            return -1;
+        }
+#else
+        const ssize_t got = ::pread(fileno(file), into + have, static_cast<std::size_t>(count - have), offset + have);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+#endif
+        if (got == 0) {
+            break;
+        }
+        have += static_cast<std::int32_t>(got);
+    }
+    return have;
+}
+
 std::string whyNotOpened(const std::string& path) {
     if (auto problem = unspellableName(path)) {
         return std::move(*problem);

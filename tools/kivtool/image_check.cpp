@@ -3,6 +3,7 @@
 #include <map>
 
 #include "messages.hpp"
+#include "worker_pool.hpp"
 
 namespace kivtool {
 
@@ -37,6 +38,27 @@ ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,
     return warning;
 }
 
+namespace {
+
+// Out of the walk's way: most entries have lengths that need no word.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void noteUnusualLength(const EntryView& entry, ImageWarning& shortLength, ImageWarning& pastEnd) {
+    const auto index = static_cast<std::size_t>(entry.index);
+    if (entry.length < kEntryFieldsSize) {
+        if (++shortLength.count <= kWarningExamples) {
+            shortLength.first.push_back({index, entry.offset, "has length " + std::to_string(entry.length)});
+        }
+    } else if (++pastEnd.count <= kWarningExamples) {
+        pastEnd.first.push_back({index, entry.offset,
+                                 "has length " + std::to_string(entry.length) + ", " + std::to_string(entry.remaining) +
+                                     " bytes are left"});
+    }
+}
+
+}  // namespace
+
 ImageCheck checkImage(ImageInput& image) {
     ImageCheck check;
     ImageWarning shortLength{"shortLength", 0, "", {}};
@@ -45,17 +67,8 @@ ImageCheck checkImage(ImageInput& image) {
     keys.reserve(static_cast<std::size_t>(image.size()) / kEntryFieldsSize);  // exact for entries of the usual length
     check.fault = image.walk([&](const EntryView& entry) {
         keys.push_back(entry.key());
-        const auto index = static_cast<std::size_t>(entry.index);
-        if (entry.length < kEntryFieldsSize) {
-            if (++shortLength.count <= kWarningExamples) {
-                shortLength.first.push_back({index, entry.offset, "has length " + std::to_string(entry.length)});
-            }
-        } else if (entry.length > entry.remaining) {
-            if (++pastEnd.count <= kWarningExamples) {
-                pastEnd.first.push_back({index, entry.offset,
-                                         "has length " + std::to_string(entry.length) + ", " +
-                                             std::to_string(entry.remaining) + " bytes are left"});
-            }
+        if (entry.length < kEntryFieldsSize || entry.length > entry.remaining) [[unlikely]] {
+            noteUnusualLength(entry, shortLength, pastEnd);
         }
     });
     check.entries = keys.size();
@@ -68,7 +81,7 @@ ImageCheck checkImage(ImageInput& image) {
         pastEnd.what = entriesDo(pastEnd.count, "claims", "claim") + " more bytes than the image has left";
         check.warnings.push_back(std::move(pastEnd));
     }
-    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
+    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples, WorkerPool::threadsForThisMachine());
     keys = {};
     if (repeated.count > 0) {
         // The offsets of the few entries shown, from a second walk.

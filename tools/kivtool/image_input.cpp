@@ -8,6 +8,7 @@ namespace kivtool {
 
 std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream& in, std::ostream& err) {
     ImageInput input;
+    input.name_ = inputName(name);
     auto whole = [&](std::variant<std::vector<std::uint8_t>, FileError> read) -> std::optional<ImageInput> {
         if (const auto* failure = std::get_if<FileError>(&read)) {
             printError(err, failure->message);
@@ -29,10 +30,9 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
     if (!file.regular) {
         return whole(readOpened(file, name, kLargestImageInput));
     }
-    // Reads go straight into the chunk buffer: no stdio buffer in between.
-    std::setvbuf(file.file.get(), nullptr, _IONBF, 0);
     input.size_ = static_cast<std::int32_t>(file.size);
-    input.buffer_.resize(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
+    input.buffer_ =
+        PageAlignedBytes(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
     input.file_ = std::move(file.file);
     return input;
 }

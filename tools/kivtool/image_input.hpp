@@ -1,6 +1,6 @@
 // An image to walk, as kivtool's commands read it: a regular file chunk by
 // chunk through one buffer, so that memory stays the same however large the
-// file; standard input and other files that are not regular (a pipe, a
+// file, and read again where a command asks; standard input and other files that are not regular (a pipe, a
 // FIFO) read whole into memory first.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_io.hpp"
+#include "page_aligned_bytes.hpp"
 #include "product_info/sif/chunked_image.hpp"
 #include "sif_image.hpp"
 
@@ -34,23 +35,11 @@ public:
     // yields fewer bytes fails the walk.
     template <class Visit>
     std::optional<SifFault> walk(Visit&& visit) {
-        kiv::sif::OneBuffer one;
-        return walk(visit, one, buffer_.data());
-    }
-    // The same, reading a file's chunks into `first`, then into the buffers
-    // `buffers.next(full)` gives (see kiv::sif::ChunkedImage), each of
-    // chunkBufferSize() bytes; an image in memory needs none.
-    template <class Visit, class Buffers>
-    std::optional<SifFault> walk(Visit&& visit, Buffers& buffers, std::uint8_t* first) {
         if (!file_) {
             return walkImage(memory_, visit);
         }
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) {
-            return unreadable();
-        }
         Reader reader{file_.get()};
-        kiv::sif::ChunkedImage<Reader, BuffersHandle<Buffers>> source(reader, size_, kChunk, first,
-                                                                      BuffersHandle<Buffers>{&buffers});
+        kiv::sif::ChunkedImage<Reader> source(reader, size_, kChunk, buffer_.data());
         auto fault = walkSource(source, size_, visit);
         if (!fault && !source.readRest()) {
             return unreadable();
@@ -58,32 +47,39 @@ public:
         return fault;
     }
     // Whether an entry's bytes stay where its visit found them until the
-    // walk ends (an image in memory), or go with its chunk's buffer.
+    // walk ends (an image in memory), or go with the walk's buffer (a file,
+    // whose bytes readAt reads again).
     [[nodiscard]] bool inMemory() const noexcept { return !file_; }
-    [[nodiscard]] std::size_t chunkBufferSize() const noexcept { return buffer_.size(); }
+    // For a file: up to `count` bytes from `offset` into `into`, the count
+    // read (fewer only at the file's end) or -1 with errno set. Threads may
+    // read at once, during a walk too.
+    std::int32_t readAt(std::int32_t offset, std::int32_t count, std::uint8_t* into) const noexcept {
+        return readFileAt(file_.get(), offset, into, count);
+    }
+    // The image as messages name it: its file, or standard input.
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
 
 private:
-    // The file's reads: the count read, 0 at its end, -1 on an error.
+    // The walk's reads, each at an offset of its own (so that reads on
+    // other threads do not move it): the count read, 0 at the end, -1 on an
+    // error.
     struct Reader {
         std::FILE* file;
+        std::int32_t offset = 0;
         std::int32_t readSome(std::uint8_t* into, std::int32_t count) noexcept {
-            const std::size_t got = std::fread(into, 1, static_cast<std::size_t>(count), file);
-            return got == 0 && std::ferror(file) != 0 ? -1 : static_cast<std::int32_t>(got);
+            const std::int32_t got = readFileAt(file, offset, into, count);
+            offset += got > 0 ? got : 0;
+            return got;
         }
-    };
-    // The chunked reader holds its buffers by value: `buffers` by a pointer.
-    template <class Buffers>
-    struct BuffersHandle {
-        Buffers* buffers;
-        std::uint8_t* next(std::uint8_t* full) noexcept { return buffers->next(full); }
     };
     static constexpr std::int32_t kChunk = std::int32_t{1} << 18;
 
     std::optional<SifFault> unreadable() const;
 
     File file_;
+    std::string name_;
     std::int32_t size_ = 0;
-    std::vector<std::uint8_t> buffer_;  // for a file: a chunk and a walk window
+    PageAlignedBytes buffer_;           // for a file: a chunk and a walk window
     std::vector<std::uint8_t> memory_;  // else: the whole image
 };
 

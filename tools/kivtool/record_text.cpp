@@ -159,7 +159,8 @@ void EntryFormat::end(TextOutput& text, bool anyEntry) const {
     text.flush();
 }
 
-std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns) {
+std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns,
+                                     std::vector<EntryBatch>& noted, std::optional<SifFault>& fault) {
     struct Range {
         std::vector<std::int64_t> lowest, highest;
     };
@@ -178,12 +179,13 @@ std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::s
             }
         }
     };
-    walkInBatches<Range>(image, pool, measure, [&](const Range& range) {
+    auto take = [&](const Range& range) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             all.lowest[i] = std::min(all.lowest[i], range.lowest[i]);
             all.highest[i] = std::max(all.highest[i], range.highest[i]);
         }
-    });
+    };
+    fault = walkInBatches<Range>(image, pool, measure, take, &noted);
     const std::vector<std::int64_t>& lowest = all.lowest;
     const std::vector<std::int64_t>& highest = all.highest;
     std::vector<std::size_t> widths;

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
 
+#include "batch_walk.hpp"
 #include "dump_columns.hpp"
 #include "image_input.hpp"
 #include "text_output.hpp"
@@ -53,9 +55,9 @@ private:
 };
 
 // The width of each table column over the image's entries: its label's, or
-// its widest value's.
-// (A walk of its own, measured in batches on `pool`: the table is printed
-// on a second.)
-std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns);
+// its widest value's. They are measured in batches on `pool`, which go to
+// `noted` so that the table can be printed without a second walk.
+std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns,
+                                     std::vector<EntryBatch>& noted, std::optional<SifFault>& fault);
 
 }  // namespace kivtool

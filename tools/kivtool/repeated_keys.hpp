@@ -22,8 +22,9 @@ struct RepeatedKeys {
 };
 
 // `keys[i]` is entry i's key. Keys out of order are grouped in a copy (eight
-// bytes an entry, and 4 MiB, while it searches), so that an image of
-// millions of entries needs no map of them.
-RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples);
+// bytes an entry with the keys, and 512 KiB a search while it runs), and
+// the groups searched on `threads` worker threads (none: on the caller's),
+// so that an image of millions of entries needs no map of them.
+RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples, unsigned threads = 0);
 
 }  // namespace kivtool

@@ -20,19 +20,10 @@
 
 namespace kiv::sif {
 
-// The buffer the chunks go on into: the same one, its bytes overwritten.
-struct OneBuffer {
-    std::uint8_t* next(std::uint8_t* full) noexcept { return full; }
-};
-
 // `Reader` has `std::int32_t readSome(std::uint8_t* into, std::int32_t count)`:
 // one read of at most `count` bytes, the count read, 0 at the end, -1 on an
-// error. `Buffers`, held by value (an empty type or a handle), has
-// `std::uint8_t* next(std::uint8_t* full) noexcept`: the buffer to go on into
-// (of the same capacity) whenever the bytes in `full` would be overwritten,
-// so that a caller can keep the entries it visited (OneBuffer: `full`
-// itself).
-template <class Reader, class Buffers = OneBuffer>
+// error.
+template <class Reader>
 class ChunkedImage {
 public:
     static constexpr bool kBytesStay = false;  // the buffer is refilled as the walk goes on
@@ -44,14 +35,8 @@ public:
     }
 
     // `buffer` holds bufferCapacity(size, chunk) bytes.
-    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer,
-                 Buffers buffers = Buffers{}) noexcept
-        : reader_(reader),
-          buffer_(buffer),
-          capacity_(bufferCapacity(size, chunk)),
-          chunk_(chunk),
-          size_(size),
-          buffers_(buffers) {}
+    ChunkedImage(Reader& reader, std::int32_t size, std::int32_t chunk, std::uint8_t* buffer) noexcept
+        : reader_(reader), buffer_(buffer), capacity_(bufferCapacity(size, chunk)), chunk_(chunk), size_(size) {}
 
     // The walk's source: `count` (at most kWalkWindow) bytes from `offset`,
     // which is never below an offset asked for before; null when the reader
@@ -68,7 +53,6 @@ public:
     [[nodiscard]] bool readRest() noexcept {
         while (bufferEnd_ < size_) {
             bufferStart_ = bufferEnd_;
-            buffer_ = buffers_.next(buffer_);
             if (!readMore()) {
                 return false;
             }
@@ -81,13 +65,10 @@ private:
         while (bufferEnd_ < offset + count) {
             if (offset >= bufferEnd_) {
                 bufferStart_ = bufferEnd_;  // nothing to keep: the walk steps over what is buffered
-                buffer_ = buffers_.next(buffer_);
             } else if (offset > bufferStart_) {
                 // Fewer than `count` bytes are kept, so a whole chunk fits after them.
                 const std::int32_t kept = bufferEnd_ - offset;
-                std::uint8_t* const next = buffers_.next(buffer_);
-                std::memmove(next, buffer_ + (offset - bufferStart_), static_cast<std::size_t>(kept));
-                buffer_ = next;
+                std::memmove(buffer_, buffer_ + (offset - bufferStart_), static_cast<std::size_t>(kept));
                 bufferStart_ = offset;
             }
             if (!readMore()) {
@@ -121,7 +102,6 @@ private:
     std::int32_t bufferStart_ = 0;  // the image offset of buffer_[0]
     std::int32_t bufferEnd_ = 0;    // the image offset after the buffer's last byte: all read so far
     bool failed_ = false;
-    [[no_unique_address]] Buffers buffers_;
 };
 
 }  // namespace kiv::sif
