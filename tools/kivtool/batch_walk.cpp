@@ -5,16 +5,15 @@
 #include <string>
 
 #include "messages.hpp"
-#include "page_aligned_bytes.hpp"
 #include "product_info/sif/little_endian.hpp"
+#include "read_buffer.hpp"
 
 namespace kivtool {
 
 namespace {
 
-// Reads start on a page boundary of the file, as they start on one of the
-// buffer: a read whose buffer is a few bytes off the file's pages copies
-// several times slower on some processors (see PageAlignedBytes).
+// A batch is read from the page boundary before it: the copy from the file's
+// pages then lands where ReadBuffer says it is fast.
 constexpr std::int32_t kPage = 4096;
 
 [[noreturn]] void changed(const ImageInput& image) {
@@ -32,9 +31,9 @@ std::span<const EntryView> batchEntries(const ImageInput& image, const EntryBatc
     } else {
         from = batch.first.offset - batch.first.offset % kPage;
         const std::int32_t wanted = batch.end - from;
-        thread_local PageAlignedBytes buffer;
+        thread_local ReadBuffer buffer;
         if (buffer.size() < static_cast<std::size_t>(wanted)) {
-            buffer = PageAlignedBytes(static_cast<std::size_t>(wanted));
+            buffer = ReadBuffer(static_cast<std::size_t>(wanted));
         }
         const std::int32_t got = image.readAt(from, wanted, buffer.data());
         if (got < 0) {

@@ -32,7 +32,7 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
     }
     input.size_ = static_cast<std::int32_t>(file.size);
     input.buffer_ =
-        PageAlignedBytes(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
+        ReadBuffer(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
     input.file_ = std::move(file.file);
     return input;
 }

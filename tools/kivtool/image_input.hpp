@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "file_io.hpp"
-#include "page_aligned_bytes.hpp"
 #include "product_info/sif/chunked_image.hpp"
+#include "read_buffer.hpp"
 #include "sif_image.hpp"
 
 namespace kivtool {
@@ -79,7 +79,7 @@ private:
     File file_;
     std::string name_;
     std::int32_t size_ = 0;
-    PageAlignedBytes buffer_;           // for a file: a chunk and a walk window
+    ReadBuffer buffer_;                 // for a file: a chunk and a walk window
     std::vector<std::uint8_t> memory_;  // else: the whole image
 };
 

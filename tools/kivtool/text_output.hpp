@@ -82,28 +82,44 @@ public:
     // (they copy fixed sizes, which the compiler does without a call).
     static constexpr std::size_t kOverrun = 32;
 
-    // Decimal digits of `value`, from `at`; returns the end.
+    // Decimal digits of `value`, from `at`; returns the end. A line of
+    // numbers waits on each one's end before the next can be written, so
+    // numbers below 100, the most common by far, are found by a comparison
+    // the processor predicts instead of by counting digits.
     static char* writeDecimal(char* at, std::int64_t value) noexcept {
         const std::uint64_t magnitude = magnitudeOf(value);
         if (value < 0) {
             *at++ = '-';
         }
+        if (magnitude < 10) {
+            *at = static_cast<char>('0' + magnitude);
+            return at + 1;
+        }
+        if (magnitude < 100) {
+            std::memcpy(at, kPairs + 2 * magnitude, 2);
+            return at + 2;
+        }
         const std::size_t digits = digitCount(magnitude);
         writeDigitsBackward(at + digits, magnitude);
         return at + digits;
     }
-    // Right-aligned in `width` characters.
+    // Right-aligned in `width` characters. A value that fits its width, as
+    // every value of a measured column does, ends at `at + width` whatever
+    // its digits, and the next column need not wait for them.
     static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
         const std::uint64_t magnitude = magnitudeOf(value);
         const std::size_t digits = digitCount(magnitude);
         const std::size_t size = digits + (value < 0 ? 1 : 0);
-        if (width > size) {
-            std::size_t padding = width - size;
-            for (; padding > kOverrun; padding -= kOverrun, at += kOverrun) {
-                std::memset(at, ' ', kOverrun);
+        if (size <= width) [[likely]] {
+            char* const end = at + width;
+            for (std::size_t filled = 0; filled < width - size; filled += kOverrun) {
+                std::memset(at + filled, ' ', kOverrun);
             }
-            std::memset(at, ' ', kOverrun);
-            at += padding;
+            if (value < 0) {
+                end[-static_cast<std::ptrdiff_t>(size)] = '-';
+            }
+            writeDigitsBackward(end, magnitude);
+            return end;
         }
         if (value < 0) {
             *at++ = '-';
@@ -114,10 +130,6 @@ public:
     // The digits are written where they stay, last first and two at a
     // time: a copy from a scratch buffer would wait on its small stores.
     static void writeDigitsBackward(char* end, std::uint64_t magnitude) noexcept {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
         while (magnitude >= 100) {
             const auto pair = static_cast<std::size_t>(magnitude % 100);
             magnitude /= 100;
@@ -130,6 +142,10 @@ public:
             end[-1] = static_cast<char>('0' + magnitude);
         }
     }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     static constexpr std::uint64_t magnitudeOf(std::int64_t value) noexcept {
         return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     }
