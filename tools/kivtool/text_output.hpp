@@ -104,32 +104,29 @@ public:
         return at + digits;
     }
     // Right-aligned in `width` characters. A value that fits its width, as
-    // every value of a measured column does, ends at `at + width` whatever
-    // its digits, and the next column need not wait for them.
+    // every value of a measured column does, is written over spaces that
+    // fill the width, from its end back: neither its end nor where its
+    // digits start waits on counting them.
     static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
         const std::uint64_t magnitude = magnitudeOf(value);
-        const std::size_t digits = digitCount(magnitude);
-        const std::size_t size = digits + (value < 0 ? 1 : 0);
-        if (size <= width) [[likely]] {
-            char* const end = at + width;
-            for (std::size_t filled = 0; filled < width - size; filled += kOverrun) {
+        const std::size_t sign = value < 0 ? 1 : 0;
+        const std::size_t room = width - sign;  // for the digits, when the width has room for the sign
+        if (width > sign && (room >= kPowersOfTen.size() || magnitude < kPowersOfTen[room])) [[likely]] {
+            for (std::size_t filled = 0; filled < width; filled += kOverrun) {
                 std::memset(at + filled, ' ', kOverrun);
             }
-            if (value < 0) {
-                end[-static_cast<std::ptrdiff_t>(size)] = '-';
+            char* const digits = writeDigitsBackward(at + width, magnitude);
+            if (sign != 0) {
+                digits[-1] = '-';
             }
-            writeDigitsBackward(end, magnitude);
-            return end;
+            return at + width;
         }
-        if (value < 0) {
-            *at++ = '-';
-        }
-        writeDigitsBackward(at + digits, magnitude);
-        return at + digits;
+        return writeDecimal(at, value);
     }
     // The digits are written where they stay, last first and two at a
     // time: a copy from a scratch buffer would wait on its small stores.
-    static void writeDigitsBackward(char* end, std::uint64_t magnitude) noexcept {
+    // Returns where they start.
+    static char* writeDigitsBackward(char* end, std::uint64_t magnitude) noexcept {
         while (magnitude >= 100) {
             const auto pair = static_cast<std::size_t>(magnitude % 100);
             magnitude /= 100;
@@ -138,9 +135,10 @@ public:
         }
         if (magnitude >= 10) {
             std::memcpy(end - 2, kPairs + 2 * magnitude, 2);
-        } else {
-            end[-1] = static_cast<char>('0' + magnitude);
+            return end - 2;
         }
+        end[-1] = static_cast<char>('0' + magnitude);
+        return end - 1;
     }
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
