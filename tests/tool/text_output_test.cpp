@@ -17,10 +17,14 @@ using kivtool::TextOutput;
 std::vector<std::int64_t> values() {
     std::vector<std::int64_t> all{0, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
                                   std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
-    for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10) {
+    std::int64_t power = 1;
+    for (int digits = 1; digits <= 19; ++digits) {
         for (const std::int64_t value : {power - 1, power, power + 1, 5 * power}) {
             all.push_back(value);
             all.push_back(-value);
+        }
+        if (digits < 19) {
+            power *= 10;
         }
     }
     return all;
