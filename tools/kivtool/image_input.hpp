@@ -1,7 +1,7 @@
 // An image to walk, as kivtool's commands read it: a regular file chunk by
 // chunk through one buffer, so that memory stays the same however large the
-// file, and read again where a command asks; standard input and other files that are not regular (a pipe, a
-// FIFO) read whole into memory first.
+// file, and read again where a command asks; standard input and other files
+// that are not regular (a pipe, a FIFO) read whole into memory first.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,8 @@ private:
 
 // The width of each table column over the image's entries: its label's, or
 // its widest value's. They are measured in batches on `pool`, which go to
-// `noted` so that the table can be printed without a second walk.
+// `noted` so that the table can be printed without a second walk; the
+// walk's fault goes to `fault`.
 std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns,
                                      std::vector<EntryBatch>& noted, std::optional<SifFault>& fault);
 
