@@ -22,8 +22,8 @@
 namespace kivtool {
 
 // Entries that follow one another along the walk: the first as the walk saw
-// it (its `at` only for an image in memory), how many, and the offset just
-// after the last one's 94 bytes.
+// it (its `at` is not used: a worker finds the bytes again), how many, and
+// the offset just after the last one's 94 bytes.
 struct EntryBatch {
     EntryView first{};
     std::int32_t count = 0;

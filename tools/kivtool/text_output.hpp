@@ -22,7 +22,6 @@ struct PrintedText {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::size_t size = 0;
-    [[nodiscard]] std::string_view view() const noexcept { return {bytes.get(), size}; }
 };
 
 class TextOutput {

@@ -96,9 +96,10 @@ void WorkerPool::start(Job& job) {
     }
     {
         const std::lock_guard lock(shared_->mutex);
+        shared_->waiting.push_back(&job);
+        // Only once it is queued: a job that could not be queued is not waited for.
         job.done_ = false;
         job.failure_ = nullptr;
-        shared_->waiting.push_back(&job);
     }
     shared_->queued.notify_one();
 }
