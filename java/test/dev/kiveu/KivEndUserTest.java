@@ -227,8 +227,11 @@ class KivEndUserTest {
 
     @Test
     void filesAreFoundByTheCharactersOfTheirPath() throws IOException {
+        // Beside names of every script, the characters at each edge of UTF-8's
+        // 1-, 2-, 3- and 4-byte forms.
         String[] names = {"Jos\u00e9", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u65e5\u672c\u8a9e",
-                          "smile \uD83D\uDE00"};
+                          "smile \uD83D\uDE00", "edge \u007F\u0080", "edge \u07FF", "edge \u0800",
+                          "edge \uFFFF", "edge \uD800\uDC00", "edge \uDBFF\uDFFF"};
         for (String name : names) {
             Path file = Files.createDirectories(folder.resolve(name)).resolve("products.sif");
             Files.write(file, image(3));
