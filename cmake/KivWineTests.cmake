@@ -5,11 +5,16 @@
 function(kiv_run_tests_under_wine)
     find_program(KIV_WINEBOOT wineboot REQUIRED)
     set(prefix "${PROJECT_BINARY_DIR}/wine-prefix")
-    set(environment "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
+    # wine maps file names through the Unix locale: without a UTF-8 one it
+    # cannot spell a non-ASCII name, and a shell started without LANG (a
+    # container's usual state) has none. No display: the tests open no window.
+    set(environment "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=C.UTF-8")
+    set(no_display "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
 
     get_property(tests DIRECTORY PROPERTY TESTS)
     if(tests)
-        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}")
+        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}"
+                                                 ENVIRONMENT_MODIFICATION "${no_display}")
     endif()
     # The set-up test is made once, by the first directory that asks.
     get_property(made GLOBAL PROPERTY KIV_WINE_FIXTURE_MADE)
@@ -26,5 +31,6 @@ function(kiv_run_tests_under_wine)
     add_test(NAME wine_prefix
         COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && { \"$1\" -k; \"$1\" -p10 && \"$0\" --init; } >\"$2\" 2>&1 </dev/null || { cat \"$2\"; exit 1; }"
                 ${KIV_WINEBOOT} ${KIV_WINESERVER} ${log})
-    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${environment}")
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${environment}"
+                                                ENVIRONMENT_MODIFICATION "${no_display}")
 endfunction()

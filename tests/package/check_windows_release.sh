@@ -44,7 +44,8 @@ cmake -DOBJDUMP="$objdump" -DNM=i686-w64-mingw32-nm -DDLL="$root/bin/kiveu.dll" 
     -DJNI=ON -P "$source_dir/tests/package/check_exports.cmake"
 echo "release check: kiveu.dll is $(stat -c %s "$root/bin/kiveu.dll") bytes, kivtool.exe $(stat -c %s "$root/bin/kivtool.exe")"
 
-export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
 wineboot --init >/dev/null 2>&1 || fail "wineboot"
 windows() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
 
