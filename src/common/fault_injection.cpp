@@ -14,6 +14,7 @@ std::atomic<std::int32_t> readLimit{0};
 std::atomic<std::int64_t> bytesBeforeReadsEnd{-1};
 std::atomic<std::int32_t> readOutcomeAtEnd{0};
 std::atomic<PathHook> statusToOpenHook{nullptr};
+std::atomic<PathHook> whileOpenHook{nullptr};
 std::atomic<std::int32_t> chunk{0};
 
 }  // namespace
@@ -24,6 +25,7 @@ void reset() noexcept {
     limitReadsTo(0);
     endReadsAfter(-1, 0);
     setBetweenStatusAndOpen(nullptr);
+    setWhileOpen(nullptr);
     setReadChunk(0);
 }
 
@@ -103,6 +105,16 @@ void setBetweenStatusAndOpen(PathHook hook) noexcept {
 
 void betweenStatusAndOpen(const char* path) noexcept {
     if (const PathHook hook = statusToOpenHook.load(std::memory_order_relaxed); hook != nullptr) {
+        hook(path);
+    }
+}
+
+void setWhileOpen(PathHook hook) noexcept {
+    whileOpenHook.store(hook, std::memory_order_relaxed);
+}
+
+void whileOpen(const char* path) noexcept {
+    if (const PathHook hook = whileOpenHook.load(std::memory_order_relaxed); hook != nullptr) {
         hook(path);
     }
 }

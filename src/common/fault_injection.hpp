@@ -1,6 +1,6 @@
 // Faults on demand, for the tests of the failure paths: failing allocations,
-// interrupted, short and cut-off reads, a hook between a file's status and
-// its open, and a small read chunk. Only the test build of the library has
+// interrupted, short and cut-off reads, hooks between a file's status and
+// its open and while it is open, and a small read chunk. Only the test build of the library has
 // them (KIV_FAULT_INJECTION); the shipped library carries none of this. A
 // test sets what it needs and calls reset() when done.
 #pragma once
@@ -46,6 +46,10 @@ void readDone(std::int32_t got) noexcept;
 using PathHook = void (*)(const char* path);
 void setBetweenStatusAndOpen(PathHook hook) noexcept;
 void betweenStatusAndOpen(const char* path) noexcept;
+// Called with the path once the file is open and accepted, before its first
+// read, so that another program can rename or remove it there; null for none.
+void setWhileOpen(PathHook hook) noexcept;
+void whileOpen(const char* path) noexcept;
 
 // File lookups read `bytes` at a time instead of `usual` (0: the usual).
 void setReadChunk(std::int32_t bytes) noexcept;

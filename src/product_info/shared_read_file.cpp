@@ -36,6 +36,11 @@ KivResult SharedReadFile::openNamed(const Char* path) noexcept {
     handle_ = handle;
     open_ = true;
     size_ = size;
+#if defined(KIV_FAULT_INJECTION)
+    if constexpr (sizeof(Char) == 1) {
+        fault_injection::whileOpen(path);
+    }
+#endif
     return KIV_OK;
 }
 

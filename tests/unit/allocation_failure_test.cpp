@@ -11,6 +11,7 @@
 
 #include "kiveu.h"
 #include "common/fault_injection.hpp"
+#include "support/open_descriptors.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -71,8 +72,12 @@ TEST(AllocationFailure, FileLookup) {
     const kiv::test::TempFile file(image.bytes());
     const InstallerProductInfo before = filled(0xA5);
     InstallerProductInfo info = before;
+    const auto descriptors = kiv::test::openDescriptorCount();
     const std::uint64_t failing = sweep([&] { return kivInst_getKivProductInfo(2999, file.string().c_str(), &info); },
-                                        [&] { EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0); },
+                                        [&] {
+                                            EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+                                            EXPECT_EQ(kiv::test::openDescriptorCount(), descriptors) << "file closed";
+                                        },
                                         [&] { EXPECT_TRUE(sameMembers(info, distinctProductInfo(2999 % 200))); });
     EXPECT_GE(failing, 1U);  // the file buffer at least
 }

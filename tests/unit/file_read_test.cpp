@@ -8,13 +8,16 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
 #include "common/fault_injection.hpp"
 #include "kiveu.h"
 #include "product_info/product_info_lookup.hpp"
+#include "support/open_descriptors.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -22,6 +25,7 @@ namespace {
 
 namespace faults = kiv::fault_injection;
 using kiv::test::distinctProductInfo;
+using kiv::test::openDescriptorCount;
 using kiv::test::sameMembers;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempFile;
@@ -65,14 +69,41 @@ TEST_F(FileRead, FileGoneBetweenStatusAndOpenCannotBeOpened) {
 }
 
 #if !defined(_WIN32)
-// The status said a regular file; what opened is a FIFO nobody writes. It is
-// refused at once instead of blocking in open or read.
-TEST_F(FileRead, FifoSwappedInAfterTheStatusIsRefusedWithoutBlocking) {
-    const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
-    faults::setBetweenStatusAndOpen(putAFifoAtThePath);
-    InstallerProductInfo info = defaults();
-    EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+void putADirectoryAtThePath(const char* path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+
+void putADeviceAtThePath(const char* path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/null", path);
+}
+
+// The status said a regular file; what opened is a FIFO nobody writes, a
+// directory or a device. It is refused at once (a FIFO without blocking in
+// open or read), and what was opened is closed again.
+TEST_F(FileRead, OtherThanAFileSwappedInAfterTheStatusIsRefusedAndClosed) {
+    for (const faults::PathHook swap : {putAFifoAtThePath, putADirectoryAtThePath, putADeviceAtThePath}) {
+        const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+        faults::setBetweenStatusAndOpen(swap);
+        const auto descriptors = openDescriptorCount();
+        InstallerProductInfo info = defaults();
+        EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
+        EXPECT_TRUE(sameMembers(info, defaults()));
+        EXPECT_EQ(openDescriptorCount(), descriptors);
+    }
+}
+
+// Refused by its status: nothing is opened at all.
+TEST_F(FileRead, OtherThanAFileAtThePathIsRefusedWithNothingLeftOpen) {
+    const kiv::test::TempDirectory folder;
+    for (const std::string& path : {folder.path().string(), std::string("/dev/null"), std::string("/dev/zero"),
+                                    (folder / "absent.sif").string()}) {
+        const auto descriptors = openDescriptorCount();
+        InstallerProductInfo info = defaults();
+        EXPECT_EQ(kivInst_getKivProductInfo(1, path.c_str(), &info), KIV_ERR_OPEN) << path;
+        EXPECT_EQ(openDescriptorCount(), descriptors) << path;
+    }
 }
 #endif
 
@@ -122,9 +153,11 @@ TEST_F(FileRead, FileThatCannotBeReadToItsSizeIsAReadError) {
                 SCOPED_TRACE(testing::Message() << c.name << ", chunk " << chunk << ", outcome " << outcome);
                 faults::setReadChunk(chunk);
                 faults::endReadsAfter(c.readable, outcome);
+                const auto descriptors = openDescriptorCount();
                 InstallerProductInfo info = defaults();
                 EXPECT_EQ(kivInst_getKivProductInfo(c.key, c.file.string().c_str(), &info), KIV_ERR_READ);
                 EXPECT_TRUE(sameMembers(info, defaults()));
+                EXPECT_EQ(openDescriptorCount(), descriptors) << "the file is closed";
             }
         }
     }
@@ -145,6 +178,46 @@ TEST_F(FileRead, EmptyFileAsksForNoMemory) {
 }
 
 #if defined(_WIN32)
+// What another program did to the file while the lookup held it open.
+DWORD otherProgramStatus = ~DWORD{0};
+
+// Another process renames the file and deletes it under its new name, while
+// the lookup has it open and has read nothing yet.
+void renameAndDeleteFromAnotherProcess(const char* path) {
+    const std::string moved = std::string(path) + ".moved";
+    std::string command = "cmd.exe /c move /y \"" + std::string(path) + "\" \"" + moved + "\" >nul && del \"" + moved + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &process) == 0) {
+        return;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &otherProgramStatus);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+}
+
+// The lookup shares its file for deleting too (an updater may rename and
+// remove a database a lookup is reading); the lookup reads on and answers.
+TEST_F(FileRead, AnotherProcessRenamesAndDeletesTheFileWhileItIsRead) {
+    SifImageBuilder image;
+    for (std::int32_t key = 1; key <= 40; ++key) {
+        image.entry(key, distinctProductInfo(key));
+    }
+    const TempFile file(image.bytes());
+    faults::setReadChunk(500);  // several reads after the other program is done
+    faults::setWhileOpen(renameAndDeleteFromAnotherProcess);
+    otherProgramStatus = ~DWORD{0};
+    InstallerProductInfo info = defaults();
+    EXPECT_EQ(kivInst_getKivProductInfo(40, file.string().c_str(), &info), KIV_OK);
+    EXPECT_TRUE(sameMembers(info, distinctProductInfo(40)));
+    EXPECT_EQ(otherProgramStatus, 0U) << "the other process could not rename and delete the file";
+    EXPECT_FALSE(std::filesystem::exists(file.path()));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".moved"));
+}
+
 // The Java bridge's paths on Windows: a file named by its UTF-16 characters,
 // in folders whose names the ANSI code page holds (José) and cannot hold.
 TEST_F(FileRead, WidePathsReachFilesOfAnyName) {
