@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "tool/kivtool_run.hpp"
 #include "kiveu.h"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
@@ -29,40 +30,11 @@ using kiv::test::distinctProductInfo;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
 using kiv::test::TempFile;
+using kiv::test::ToolRun;
+using kiv::test::kivtool;
+using kiv::test::asText;
+using kiv::test::linesOf;
 using nlohmann::json;
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs the command line with `input` as standard input.
-ToolRun kivtool(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), "kivtool");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = kivtool::runKivtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string asText(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
