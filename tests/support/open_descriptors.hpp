@@ -1,4 +1,4 @@
-// How many file descriptors the process holds, to show that a call that
+// How many file descriptors (Windows: handles) the process holds, to show that a call that
 // fails gives back every descriptor it opened.
 #pragma once
 
@@ -7,11 +7,26 @@
 #include <optional>
 #include <system_error>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace kiv::test {
 
 // The count of /proc/self/fd's entries (the iterator's own descriptor
-// included, the same on every call); none where there is no /proc.
+// included, the same on every call); none where there is no /proc. On
+// Windows, the process's handles.
 inline std::optional<std::size_t> openDescriptorCount() {
+#if defined(_WIN32)
+    DWORD handles = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &handles) == 0) {
+        return std::nullopt;
+    }
+    return handles;
+#else
     std::error_code error;
     std::filesystem::directory_iterator entries("/proc/self/fd", error);
     if (error) {
@@ -22,6 +37,7 @@ inline std::optional<std::size_t> openDescriptorCount() {
         ++count;
     }
     return count;
+#endif
 }
 
 }  // namespace kiv::test
