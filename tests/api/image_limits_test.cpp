@@ -24,11 +24,13 @@
 #endif
 
 #include "kiveu.h"
+#include "support/guard_page.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
 namespace {
 
+using kiv::test::BytesBeforeAGuardPage;
 using kiv::test::distinctProductInfo;
 using kiv::test::sameMembers;
 using kiv::test::SifImageBuilder;
@@ -40,60 +42,6 @@ InstallerProductInfo defaults() {
     kivInst_InstallerProductInfo_constructor(&info);
     return info;
 }
-
-// A copy of an image whose last byte is the last readable byte before a page
-// the process may not touch.
-class ImageBeforeAGuardPage {
-public:
-    explicit ImageBeforeAGuardPage(const std::vector<std::uint8_t>& image) {
-        const std::size_t page = pageSize();
-        const std::size_t readable = (image.size() + page - 1) / page * page + page;
-        size_ = readable + page;
-#if defined(_WIN32)
-        base_ = static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD previous = 0;
-        ok_ = base_ != nullptr && ::VirtualProtect(base_ + readable, page, PAGE_NOACCESS, &previous) != 0;
-#else
-        void* mapped = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = mapped == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(mapped);
-        ok_ = base_ != nullptr && ::mprotect(base_ + readable, page, PROT_NONE) == 0;
-#endif
-        if (ok_) {
-            data_ = base_ + readable - image.size();
-            std::memcpy(data_, image.data(), image.size());
-        }
-    }
-    ImageBeforeAGuardPage(const ImageBeforeAGuardPage&) = delete;
-    ImageBeforeAGuardPage& operator=(const ImageBeforeAGuardPage&) = delete;
-    ~ImageBeforeAGuardPage() {
-        if (base_ != nullptr) {
-#if defined(_WIN32)
-            ::VirtualFree(base_, 0, MEM_RELEASE);
-#else
-            ::munmap(base_, size_);
-#endif
-        }
-    }
-
-    [[nodiscard]] bool ok() const { return ok_; }
-    [[nodiscard]] const std::uint8_t* data() const { return data_; }
-
-private:
-    static std::size_t pageSize() {
-#if defined(_WIN32)
-        SYSTEM_INFO info;
-        ::GetSystemInfo(&info);
-        return info.dwPageSize;
-#else
-        return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-#endif
-    }
-
-    std::uint8_t* base_ = nullptr;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    bool ok_ = false;
-};
 
 struct LimitCase {
     const char* name;
@@ -140,7 +88,7 @@ std::vector<LimitCase> limitCases() {
 TEST(ImageLimits, MemoryImageEndingAtUnreadableMemory) {
     for (const LimitCase& c : limitCases()) {
         SCOPED_TRACE(c.name);
-        const ImageBeforeAGuardPage image(c.image);
+        const BytesBeforeAGuardPage image(c.image);
         ASSERT_TRUE(image.ok());
         InstallerProductInfo info = defaults();
         EXPECT_EQ(kivInst_getKivProductInfoInMem(c.key, image.data(), static_cast<std::int32_t>(c.image.size()), &info),

@@ -18,6 +18,7 @@
 #include "dev_kiveu_KivEndUser.h"
 #include "jni/java_path.hpp"
 #include "kiveu.h"
+#include "support/guard_page.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
 
@@ -427,6 +428,11 @@ TEST(JavaPath, Utf16BecomesStandardUtf8) {
         {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
         {u"\U0001F600", "\xf0\x9f\x98\x80"},            // a supplementary character, not two 3-byte halves
         {u"\uff10\ufffd", "\xef\xbc\x90\xef\xbf\xbd"},  // above the surrogates
+        // Each edge of the 1-, 2-, 3- and 4-byte forms.
+        {u"\u007f\u0080", "\x7f\xc2\x80"},
+        {u"\u07ff\u0800", "\xdf\xbf\xe0\xa0\x80"},
+        {u"\ud7ff\ue000\uffff", "\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
+        {u"\U00010000\U0010FFFF", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
         {u"", ""},
         {std::u16string(u"a\0b", 3), nullptr},
         {u"\xd83d", nullptr},                        // a high surrogate at the end
@@ -434,8 +440,13 @@ TEST(JavaPath, Utf16BecomesStandardUtf8) {
         {std::u16string{u'\xde00'}, nullptr},        // a low surrogate alone
     };
     for (const Case& c : cases) {
+        // The units end where readable memory does: a read past the last one
+        // faults instead of finding the string's terminator.
+        const kiv::test::BytesBeforeAGuardPage guarded(c.units.data(), c.units.size() * sizeof(char16_t));
+        ASSERT_TRUE(guarded.ok());
+        const auto* units = reinterpret_cast<const char16_t*>(guarded.data());
         std::vector<char> out(kiv::jni::utf8PathCapacity(c.units.size()), 'x');
-        const bool converted = kiv::jni::toUtf8Path(c.units.data(), c.units.size(), out.data());
+        const bool converted = kiv::jni::toUtf8Path(units, c.units.size(), out.data());
         EXPECT_EQ(converted, c.utf8 != nullptr);
         if (converted && c.utf8 != nullptr) {
             EXPECT_STREQ(out.data(), c.utf8);

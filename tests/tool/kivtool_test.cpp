@@ -485,6 +485,10 @@ TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
         {"-12", "kivtool: error: DIGITS: must be decimal digits: character 1 is not a digit\n"},
         {"1234567890123456789012345",
          "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+        {"123456789012345678901234x",  // too long, whatever follows the 24th
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+        {"12345678901234567890123x",
+         "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"encrypt", "--", c.digits});
