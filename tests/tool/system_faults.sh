@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# kivtool build when the system refuses it part of the way: a write that
+# finds the disk full, a flush to disk or a rename that fails. strace makes
+# the system call fail. Each time the command fails with the system's
+# reason, the file that was there keeps its bytes, and nothing new is left.
+#
+#   system_faults.sh KIVTOOL STRACE WORK_DIR
+set -euo pipefail
+kivtool="$1"
+strace="$2"
+work="$3"
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+fail() { echo "system faults: $*" >&2; exit 1; }
+
+# strace works where the process may trace its children (not in every
+# container).
+if ! "$strace" -f -o /dev/null true 2>/dev/null; then
+    echo "system faults: strace cannot trace here; skipped"
+    exit 0
+fi
+
+echo '[{"key": 1, "seatNumber": 10}]' > old.json
+awk 'BEGIN { printf "["; for (i = 0; i < 3000; i++) printf "%s{\"key\": %d}", (i ? "," : ""), i; print "]" }' > new.json
+"$kivtool" build old.json -o products.sif >/dev/null
+cp products.sif expected.sif
+
+# faulted NAME SYSCALL ERROR REASON: build over products.sif with SYSCALL failing with ERROR.
+faulted() {
+    local name="$1" syscall="$2" error="$3" reason="$4" status=0
+    "$strace" -f -o /dev/null -e trace="$syscall" -e inject="$syscall":error="$error":when=1 \
+        "$kivtool" build new.json -o products.sif --force >out.txt 2>err.txt || status=$?
+    [ "$status" = 1 ] || fail "$name: exited $status"
+    grep -q "^kivtool: error: cannot write products.sif: $reason\$" err.txt || fail "$name: said $(cat err.txt)"
+    [ ! -s out.txt ] || fail "$name: printed $(cat out.txt)"
+    cmp -s products.sif expected.sif || fail "$name: products.sif was changed"
+    local left
+    left="$(ls -A | sort | tr '\n' ' ')"
+    [ "$left" = "err.txt expected.sif new.json old.json out.txt products.sif " ] || fail "$name: left $left"
+}
+
+faulted "a full disk" write ENOSPC "No space left on device"
+faulted "a failed flush to disk" fsync EIO "Input/output error"
+faulted "a failed rename" rename EXDEV "Invalid cross-device link"
+
+# Without faults the same command replaces the file.
+"$kivtool" build new.json -o products.sif --force >/dev/null
+"$kivtool" lookup products.sif 2999 >/dev/null || fail "the build after the faults"
+echo "system faults: all pass"
