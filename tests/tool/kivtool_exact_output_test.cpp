@@ -13,6 +13,8 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -255,9 +257,28 @@ TEST(KivtoolBuildEdges, BitmapTextAtItsLimits) {
     }
 }
 
-// The largest image, 2,147,483,647 bytes, is built, checked and looked up;
-// one byte more is refused before anything is written. (A 64-bit process:
-// build holds the image in memory.)
+// Counts what is written to it and keeps none of it.
+class CountingBuffer : public std::streambuf {
+public:
+    std::uintmax_t count = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            ++count;
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        count += static_cast<std::uintmax_t>(n);
+        return n;
+    }
+};
+
+// The largest image, 2,147,483,647 bytes: build writes it (to a stream that
+// keeps nothing, so that no disk is needed), and refuses one byte more
+// before anything is written; check and lookup read it whole (a sparse file).
+// (A 64-bit process: build holds the image in memory.)
 TEST(KivtoolBuildEdges, TheLargestImageIsBuiltAndOneByteMoreIsRefused) {
     const TempDirectory dir;
     const std::string target = (dir / "largest.sif").string();
@@ -266,17 +287,32 @@ TEST(KivtoolBuildEdges, TheLargestImageIsBuiltAndOneByteMoreIsRefused) {
     EXPECT_EQ(over.status, kivtool::kExitFailed);
     EXPECT_NE(over.err.find("entry 1, field \"length\": the image would exceed"), std::string::npos) << over.err;
     EXPECT_FALSE(std::filesystem::exists(target));
+
+    // Header, an entry of 94 bytes, and one that reaches the largest size.
+    const TempFile largest(
+        SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 2147483521, false).bytes());
+    std::error_code error;
+    std::filesystem::resize_file(largest.path(), 2147483647U, error);
+    if (error) {
+        GTEST_SKIP() << "cannot make a sparse file of 2^31-1 bytes here: " << error.message();
+    }
+    const ToolRun checked = kivtool({"check", largest.string()});
+    EXPECT_EQ(checked.status, kivtool::kExitOk) << checked.err;
+    EXPECT_EQ(checked.out, largest.string() + ": sound, 2 entries, 0 warnings\n");
+    EXPECT_EQ(kivtool({"lookup", largest.string(), "2"}).status, kivtool::kExitOk);
+
     if (sizeof(void*) < 8) {
         GTEST_SKIP() << "a 2 GiB image does not fit this process";
     }
     writeText(dir / "largest.json", R"([{"key": 1, "length": 94}, {"key": 2, "length": 2147483521}])");
-    const ToolRun built = kivtool({"build", (dir / "largest.json").string(), "-o", target});
-    ASSERT_EQ(built.status, kivtool::kExitOk) << built.err;
-    EXPECT_EQ(std::filesystem::file_size(target), 2147483647U);
-    const ToolRun checked = kivtool({"check", target});
-    EXPECT_EQ(checked.status, kivtool::kExitOk) << checked.err;
-    EXPECT_EQ(checked.out, target + ": sound, 2 entries, 0 warnings\n");
-    EXPECT_EQ(kivtool({"lookup", target, "2"}).status, kivtool::kExitOk);
+    const std::string path = (dir / "largest.json").string();
+    const char* argv[] = {"kivtool", "build", path.c_str(), "-o", "-"};
+    std::istringstream in;
+    CountingBuffer counted;
+    std::ostream out(&counted);
+    std::ostringstream err;
+    EXPECT_EQ(kivtool::runKivtool(5, argv, in, out, err), kivtool::kExitOk) << err.str();
+    EXPECT_EQ(counted.count, 2147483647U);
 }
 
 // --force puts a new file in place by rename: another name of the old file
