@@ -24,7 +24,7 @@ echo "== mingw-release"
 scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-target and mingw consumers, the NSIS example
 suite all-platform  # kiveu-<version>-all.jar from the three builds above, used alone on both JVMs
 suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
-suite tsan    # clang: the concurrency tests under TSan, kivtool's walks on worker threads among them
+suite tsan    # clang: the library's concurrency tests under TSan
 
 scripts/fuzz.sh "${KIV_FUZZ_SECONDS:-60}"
 

@@ -22,7 +22,7 @@ KivResult findFirstEntry(Source& image, std::int32_t length, std::int32_t key, I
     const sif::WalkStop stop = sif::walkEntries(image, length, [&](const sif::EntryView& entry) noexcept {
         if (match == nullptr && entry.key() == key) {
             match = entry.at;
-            if constexpr (!Source::kBytesStay) {
+            if constexpr (!Source::kEntryBytesOutliveVisit) {
                 sif::decodeEntry(entry.at, found);
             }
         }
@@ -33,7 +33,7 @@ KivResult findFirstEntry(Source& image, std::int32_t length, std::int32_t key, I
     if (match == nullptr) {
         return KIV_ERR_NOT_FOUND;
     }
-    if constexpr (Source::kBytesStay) {
+    if constexpr (Source::kEntryBytesOutliveVisit) {
         sif::decodeEntry(match, info);
     } else {
         info = found;

@@ -41,7 +41,29 @@ set +o pipefail
 "$kivtool" dump --all many.sif 2> closed.err | head -c 10 >/dev/null
 status="${PIPESTATUS[0]}"
 set -o pipefail
-[ "$status" = 1 ] || fail "dump | head exited $status"
-grep -qx 'kivtool: error: cannot write standard output: Broken pipe' closed.err ||
-    fail "dump | head said: $(cat closed.err)"
+# As cat, grep and git do: no word, and the status a shell shows for a
+# program the closed pipe ended (128 + SIGPIPE).
+[ "$status" = 141 ] || fail "dump | head exited $status"
+[ ! -s closed.err ] || fail "dump | head said: $(cat closed.err)"
+for command in "dump --json many.sif" "dump --format records many.sif" "dump --format csv -"; do
+    set +o pipefail
+    # shellcheck disable=SC2086
+    "$kivtool" $command < many.sif 2> closed.err | head -c 1 >/dev/null
+    status="${PIPESTATUS[0]}"
+    set -o pipefail
+    [ "$status" = 141 ] || fail "$command | head exited $status"
+    [ ! -s closed.err ] || fail "$command | head said: $(cat closed.err)"
+done
+
+# --help and --version must reach their reader too.
+if [ -w /dev/full ]; then
+    for command in "--help" "--version" "dump --help"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$kivtool" $command > /dev/full 2> full.err || status=$?
+        [ "$status" = 1 ] || fail "$command > /dev/full exited $status"
+        grep -qx 'kivtool: error: cannot write standard output: No space left on device' full.err ||
+            fail "$command > /dev/full said: $(cat full.err)"
+    done
+fi
 echo "pipeline: all pass"

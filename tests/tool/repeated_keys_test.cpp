@@ -1,7 +1,6 @@
-// Repeated keys as check and build count them, against a map of every key:
-// keys out of order are grouped by their high bits and searched with a
-// bitmap of the low ones, so keys that share the low bits in other groups,
-// the extremes and a group of one key only are the cases that matter.
+// Repeated keys as check, build and diff find them, against a map of every
+// key: keys in order and out of it, near and far repeats, the extremes, and
+// one key only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +31,7 @@ TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
     constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
     std::mt19937 random(20261224);
     std::vector<std::vector<std::int32_t>> cases;
-    // Distinct keys that share their low 21 bits across groups: none repeats.
+    // Distinct keys that share their low bits: none repeats.
     std::vector<std::int32_t> sameLowBits;
     for (std::int32_t group = -1024; group < 1024; ++group) {
         sameLowBits.push_back(group * (1 << 21) + 12345);
@@ -50,19 +49,18 @@ TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
     cases.push_back(std::vector<std::int32_t>(100000, 42));             // one key only
     cases.push_back({5, kHighest, kLowest, kHighest, 5, kLowest, -5});  // the extremes
     cases.push_back({3, 1, 2});                                         // none repeats
+    cases.push_back({1, 1, 2, 2, 2, 3});                                // in order
 
     for (const auto& keys : cases) {
-        for (const std::size_t examples : {std::size_t{3}, std::size_t{100}}) {
-            for (const unsigned threads : {0U, 3U}) {  // the groups searched on the caller's thread, or on workers
-                const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples, threads);
-                const kivtool::RepeatedKeys expected = byMap(keys, examples);
-                EXPECT_EQ(found.count, expected.count) << keys.size() << " keys, " << threads << " threads";
-                ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
-                for (std::size_t i = 0; i < found.first.size(); ++i) {
-                    EXPECT_EQ(found.first[i].index, expected.first[i].index);
-                    EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
-                    EXPECT_EQ(found.first[i].key, expected.first[i].key);
-                }
+        for (const std::size_t examples : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
+            const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples);
+            const kivtool::RepeatedKeys expected = byMap(keys, examples);
+            EXPECT_EQ(found.count, expected.count) << keys.size() << " keys";
+            ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
+            for (std::size_t i = 0; i < found.first.size(); ++i) {
+                EXPECT_EQ(found.first[i].index, expected.first[i].index);
+                EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
+                EXPECT_EQ(found.first[i].key, expected.first[i].key);
             }
         }
     }

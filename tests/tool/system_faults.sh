@@ -45,6 +45,26 @@ faulted "a full disk" write ENOSPC "No space left on device"
 faulted "a failed flush to disk" fsync EIO "Input/output error"
 faulted "a failed rename" rename EXDEV "Invalid cross-device link"
 
+# A read that fails part of the way, on standard input and on a file: an
+# error naming the input and the reason, never taken for the input's end.
+"$kivtool" build new.json -o big.sif >/dev/null
+big="$PWD/big.sif"
+read_fails() {
+    local name="$1" expected="$2" status=0
+    shift 2
+    "$strace" -f -o /dev/null -P "$big" -e trace=read -e inject=read:error=EIO:when=2 "$@" >out.txt 2>err.txt ||
+        status=$?
+    [ "$status" = 1 ] || fail "$name: exited $status"
+    grep -q "^kivtool: error: $expected" err.txt || fail "$name: said $(cat err.txt)"
+}
+read_fails "check - with a failing read" "cannot read standard input: Input/output error" "$kivtool" check - < big.sif
+read_fails "lookup - with a failing read" "cannot read standard input: Input/output error" "$kivtool" lookup - 1 < big.sif
+read_fails "check FILE with a failing read" \
+    "$big: byte [0-9]*: the image could not be read to its end: Input/output error" "$kivtool" check "$big"
+read_fails "dump FILE with a failing read" \
+    "$big: byte [0-9]*: the image could not be read to its end: Input/output error" "$kivtool" dump --json "$big"
+rm big.sif
+
 # Without faults the same command replaces the file.
 "$kivtool" build new.json -o products.sif --force >/dev/null
 "$kivtool" lookup products.sif 2999 >/dev/null || fail "the build after the faults"

@@ -15,6 +15,7 @@
 #include "kiveu.h"
 #include "messages.hpp"
 #include "record_text.hpp"
+#include "standard_streams.hpp"
 
 namespace kivtool {
 
@@ -48,6 +49,22 @@ std::string shortUsage(CLI::App& app) {
         usage += "  " + name + command->get_description() + "\n";
     }
     return usage;
+}
+
+// `status`, once what was printed has reached standard output: a full disk
+// or any other failed write is a failure, not a success; a reader that went
+// away ends the command quietly.
+int outputWritten(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (out) {
+        return status;
+    }
+    const int reason = streamError(out);
+    if (reason == EPIPE) {
+        return kExitClosedPipe;
+    }
+    printError(err, "cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : std::string()));
+    return kExitFailed;
 }
 
 }  // namespace
@@ -167,7 +184,7 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         app.exit(error, out, err);
-        return usageStatus(error);
+        return outputWritten(out, err, usageStatus(error));
     }
 
     if (lookupCommand->parsed()) {
@@ -208,16 +225,7 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         printError(err, error.what());
         return kExitFailed;
     }
-    // What was printed must have reached standard output: a full disk or a
-    // closed pipe is a failure, not a success. (errno still holds the reason
-    // of a write that failed while the command ran.)
-    out.flush();
-    if (!out) {
-        const int reason = errno;
-        printError(err, "cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : std::string()));
-        return kExitFailed;
-    }
-    return status;
+    return outputWritten(out, err, status);
 }
 
 }  // namespace kivtool

@@ -11,6 +11,10 @@ namespace kivtool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Standard output closed by its reader (a pipe into head, a pager quit):
+// the command ends quietly with the status a shell shows for a death by
+// SIGPIPE.
+inline constexpr int kExitClosedPipe = 141;
 
 // "-" arguments read `in`; build -o - writes the image to `out`.
 int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);

@@ -25,8 +25,7 @@ struct DumpOptions {
     std::string file;
     DumpFormat format = DumpFormat::Table;
     std::string fields;               // "" for the format's default
-    bool all = false;                 // every column in the table too
-    std::optional<unsigned> threads;  // worker threads; by default one a core
+    bool all = false;   // every column in the table too
 };
 
 struct CheckOptions {

@@ -8,6 +8,7 @@
 #include "file_io.hpp"
 #include "messages.hpp"
 #include "product_fields.hpp"
+#include "repeated_keys.hpp"
 #include "text_output.hpp"
 
 namespace kivtool {
@@ -22,16 +23,18 @@ struct FirstEntry {
 };
 
 std::vector<FirstEntry> firstEntries(std::span<const std::uint8_t> image, std::optional<SifFault>& fault) {
-    std::vector<FirstEntry> entries;
-    entries.reserve(image.size() / kEntryFieldsSize);
+    std::vector<std::int32_t> keys;
+    std::vector<std::int32_t> offsets;
     fault = walkImage(image, [&](const EntryView& entry) {
-        entries.push_back({entry.key(), entry.index, entry.offset});
+        keys.push_back(entry.key());
+        offsets.push_back(entry.offset);
     });
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const FirstEntry& a, const FirstEntry& b) { return a.key < b.key; });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const FirstEntry& a, const FirstEntry& b) { return a.key == b.key; }),
-                  entries.end());
+    std::vector<FirstEntry> entries;
+    for (const KeyedEntry& entry : entriesByKey(keys)) {
+        if (entries.empty() || entries.back().key != entry.key) {
+            entries.push_back({entry.key, static_cast<std::int32_t>(entry.index), offsets[entry.index]});
+        }
+    }
     return entries;
 }
 

@@ -1,8 +1,5 @@
-// dump: every entry in image order, with where it sits in the image. Batches
-// of entries are printed on worker threads while the walk reads on, and
-// written out in image order. A table is printed after a walk that measures
-// its columns, from the batches that walk noted.
-#include "batch_walk.hpp"
+// dump: every entry in image order, with where it sits in the image, printed
+// as the walk reaches it. A table's columns are measured by a walk before.
 #include "cli.hpp"
 #include "commands.hpp"
 #include "image_input.hpp"
@@ -25,34 +22,19 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
     } else {
         columns.assign(all.begin(), all.end());
     }
-    WorkerPool pool(options.threads.value_or(WorkerPool::threadsForThisMachine()));
     std::vector<std::size_t> widths;
-    std::vector<EntryBatch> measured;
     std::optional<SifFault> fault;
-    const bool table = options.format == DumpFormat::Table;
-    if (table) {
-        widths = tableWidths(*image, pool, columns, measured, fault);
+    if (options.format == DumpFormat::Table) {
+        widths = tableWidths(*image, columns, fault);
     }
     const EntryFormat format(options.format, std::move(columns), std::move(widths));
     TextOutput text(out);
     format.begin(text);
-    text.flush();
     bool anyEntry = false;
-    auto print = [&](std::span<const EntryView> entries, PrintedText& printed) {
-        TextOutput batch(printed);
-        for (const EntryView& entry : entries) {
-            format.entry(batch, entry);
-        }
-    };
-    auto write = [&](const PrintedText& printed) {
-        out.write(printed.bytes.get(), static_cast<std::streamsize>(printed.size));
+    fault = image->walk([&](const EntryView& entry) {
+        format.entry(text, entry);
         anyEntry = true;
-    };
-    if (table) {
-        runBatches<PrintedText>(*image, pool, measured, print, write);
-    } else {
-        fault = walkInBatches<PrintedText>(*image, pool, print, write);
-    }
+    });
     format.end(text, anyEntry);
     if (fault) {
         printError(err, inputName(options.file) + ": " + describeFault(*fault));

@@ -21,6 +21,7 @@
 #endif
 
 #include "messages.hpp"
+#include "standard_streams.hpp"
 
 namespace kivtool {
 
@@ -136,17 +137,12 @@ std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened
 std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& name, std::istream& in,
                                                              std::uintmax_t largest) {
     if (name == "-") {
-        bool failed = false;
-        int reason = 0;
         auto read = readAll(name, 0, largest, [&](std::uint8_t* buffer, std::size_t count) -> std::size_t {
             in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-            if (in.bad()) {
-                failed = true;
-                reason = errno;
-            }
-            return static_cast<std::size_t>(in.gcount());
+            return in.bad() ? 0 : static_cast<std::size_t>(in.gcount());
         });
-        if (failed) {
+        if (in.bad()) {
+            const int reason = streamError(in);
             return FileError{"cannot read standard input" + (reason != 0 ? ": " + systemReason(reason) : "")};
         }
         return read;
@@ -156,40 +152,6 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
         return std::move(*failure);
     }
     return readOpened(std::get<OpenedFile>(opened), name, largest);
-}
-
-std::int32_t readFileAt(std::FILE* file, std::int32_t offset, std::uint8_t* into, std::int32_t count) noexcept {
-    std::int32_t have = 0;
-    while (have < count) {
-#ifdef _WIN32
-        // A read at an offset of its own: on a handle opened for synchronous
-        // reads Windows runs such reads one at a time, each at its offset.
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + have);
-        DWORD got = 0;
-        if (::ReadFile(reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(file))), into + have,
-                       static_cast<DWORD>(count - have), &got, &at) == 0) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            errno = EIO;
-            return -1;
-        }
-#else
-        const ssize_t got = ::pread(fileno(file), into + have, static_cast<std::size_t>(count - have), offset + have);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-#endif
-        if (got == 0) {
-            break;
-        }
-        have += static_cast<std::int32_t>(got);
-    }
-    return have;
 }
 
 std::string whyNotOpened(const std::string& path) {
@@ -347,13 +309,8 @@ std::optional<std::string> unspellableName(const std::string& name) {
 std::optional<FileError> writeOutput(const std::string& name, const std::vector<std::uint8_t>& bytes, bool replace,
                                      std::ostream& out) {
     if (name == "-") {
-        errno = 0;
+        // A failed write is found, with its reason, once the command ends.
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            const int reason = errno;
-            return FileError{"cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : "")};
-        }
         return std::nullopt;
     }
     if (auto problem = unspellableName(name)) {

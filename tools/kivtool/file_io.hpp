@@ -38,11 +38,6 @@ struct OpenedFile {
 // regular file of more than `largest` bytes is refused with the reason.
 std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uintmax_t largest);
 
-// Up to `count` bytes of `file` from byte `offset`, wherever its position
-// is: the count read (fewer only at the file's end), or -1 with errno
-// holding the reason. Threads may read one file so at once.
-std::int32_t readFileAt(std::FILE* file, std::int32_t offset, std::uint8_t* into, std::int32_t count) noexcept;
-
 // Everything left in an opened file, up to `largest` bytes.
 std::variant<std::vector<std::uint8_t>, FileError> readOpened(OpenedFile& opened, const std::string& name,
                                                               std::uintmax_t largest);

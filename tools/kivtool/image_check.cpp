@@ -3,7 +3,6 @@
 #include <map>
 
 #include "messages.hpp"
-#include "worker_pool.hpp"
 
 namespace kivtool {
 
@@ -81,7 +80,7 @@ ImageCheck checkImage(ImageInput& image) {
         pastEnd.what = entriesDo(pastEnd.count, "claims", "claim") + " more bytes than the image has left";
         check.warnings.push_back(std::move(pastEnd));
     }
-    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples, WorkerPool::threadsForThisMachine());
+    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
     keys = {};
     if (repeated.count > 0) {
         // The offsets of the few entries shown, from a second walk.

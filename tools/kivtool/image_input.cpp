@@ -9,7 +9,7 @@ namespace kivtool {
 std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream& in, std::ostream& err) {
     ImageInput input;
     input.name_ = inputName(name);
-    auto whole = [&](std::variant<std::vector<std::uint8_t>, FileError> read) -> std::optional<ImageInput> {
+    auto readWhole = [&](std::variant<std::vector<std::uint8_t>, FileError> read) -> std::optional<ImageInput> {
         if (const auto* failure = std::get_if<FileError>(&read)) {
             printError(err, failure->message);
             return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
         return std::move(input);
     };
     if (name == "-") {
-        return whole(readInput(name, in, kLargestImageInput));
+        return readWhole(readInput(name, in, kLargestImageInput));
     }
     auto opened = openInput(name, kLargestImageInput);
     if (const auto* failure = std::get_if<FileError>(&opened)) {
@@ -28,17 +28,21 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
     }
     OpenedFile& file = std::get<OpenedFile>(opened);
     if (!file.regular) {
-        return whole(readOpened(file, name, kLargestImageInput));
+        return readWhole(readOpened(file, name, kLargestImageInput));
     }
     input.size_ = static_cast<std::int32_t>(file.size);
-    input.buffer_ =
-        ReadBuffer(static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk)));
+    input.buffer_.reset(
+        new std::uint8_t[static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk))]);
     input.file_ = std::move(file.file);
     return input;
 }
 
-std::optional<SifFault> ImageInput::unreadable() const {
-    return faultOf(kiv::sif::WalkStop{KIV_ERR_READ, kiv::sif::StopReason::ReadFailed, size_, -1}, size_, nullptr);
+std::optional<SifFault> ImageInput::unreadable(int error) const {
+    std::optional<SifFault> fault =
+        faultOf(kiv::sif::WalkStop{KIV_ERR_READ, kiv::sif::StopReason::ReadFailed, size_, -1}, size_, nullptr);
+    fault->message = error != 0 ? "the image could not be read to its end: " + systemReason(error)
+                                : "the file ended before its " + std::to_string(size_) + " bytes";
+    return fault;
 }
 
 }  // namespace kivtool

@@ -1,6 +1,7 @@
 // kivtool: read, check and write SIF databases, and use the library from the
 // command line.
-#include <iostream>
+#include <istream>
+#include <ostream>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #endif
 
 #include "cli.hpp"
+#include "standard_streams.hpp"
 
 #ifdef _WIN32
 namespace {
@@ -47,24 +49,31 @@ std::vector<std::string> ansiArguments() {
 #endif
 
 int main(int argc, char** argv) {
+    kivtool::DescriptorInput input(0);
+    kivtool::DescriptorOutput output(1);
+    kivtool::DescriptorOutput errors(2);
+    std::istream in(&input);
+    std::ostream out(&output);
+    std::ostream err(&errors);
+    err << std::unitbuf;  // each message as it is said
 #ifdef _WIN32
     // Images go through standard input and output byte for byte; text ends
     // its lines as on every other system.
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
     const std::vector<std::string> arguments = ansiArguments();
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
     }
     if (!pointers.empty()) {
-        return kivtool::runKivtool(static_cast<int>(pointers.size()), pointers.data(), std::cin, std::cout, std::cerr);
+        return kivtool::runKivtool(static_cast<int>(pointers.size()), pointers.data(), in, out, err);
     }
 #else
-    // A reader that goes away is a write that fails, reported as such, not
-    // a signal that ends kivtool without a word.
+    // A reader that goes away is a write that fails with EPIPE, which
+    // kivtool answers as a shell expects of a program the pipe ended.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    return kivtool::runKivtool(argc, argv, std::cin, std::cout, std::cerr);
+    return kivtool::runKivtool(argc, argv, in, out, err);
 }

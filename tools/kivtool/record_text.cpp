@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "batch_walk.hpp"
 #include "product_fields.hpp"
 #include "product_info/sif/little_endian.hpp"
 
@@ -78,24 +77,24 @@ EntryFormat::EntryFormat(DumpFormat format, std::vector<DumpColumn> columns, std
         }
         // A value takes at most 20 characters, or its column's width.
         longestLine_ += before.size() + std::max<std::size_t>(20, i < widths_.size() ? widths_[i] : 0);
-        Before block;
-        block.size = std::min(before.size(), block.text.size());  // a name is at most 32 characters
-        std::copy_n(before.begin(), block.size, block.text.begin());
-        before_.push_back(block);
+        ColumnPrefix prefix;
+        prefix.size = std::min(before.size(), prefix.text.size());  // a name is at most 32 characters
+        std::copy_n(before.begin(), prefix.size, prefix.text.begin());
+        prefixes_.push_back(prefix);
     }
     longestLine_ += 8 + 64 + TextOutput::kOverrun;  // the line's own start and end, and what the copies store past it
 }
 
 void EntryFormat::putLine(TextOutput& text, const EntryView& row) const {
-    char* at = text.room(longestLine_);
+    char* at = text.beginWrite(longestLine_);
     if (format_ == DumpFormat::Json) {
         const std::string_view start = row.index == 0 ? "\n  {" : ",\n  {";
         at = std::copy(start.begin(), start.end(), at);
     }
     const bool table = format_ == DumpFormat::Table;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        std::memcpy(at, before_[i].text.data(), before_[i].text.size());
-        at += before_[i].size;
+        std::memcpy(at, prefixes_[i].text.data(), prefixes_[i].text.size());
+        at += prefixes_[i].size;
         const std::int64_t value = columnValue(columns_[i], row);
         if (isBitmap(columns_[i]) && format_ != DumpFormat::Json) {
             if (table && widths_[i] > 18) {
@@ -109,7 +108,7 @@ void EntryFormat::putLine(TextOutput& text, const EntryView& row) const {
         }
     }
     *at++ = format_ == DumpFormat::Json ? '}' : '\n';
-    text.commit(at);
+    text.endWrite(at);
 }
 
 void EntryFormat::begin(TextOutput& text) const {
@@ -159,35 +158,17 @@ void EntryFormat::end(TextOutput& text, bool anyEntry) const {
     text.flush();
 }
 
-std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns,
-                                     std::vector<EntryBatch>& noted, std::optional<SifFault>& fault) {
-    struct Range {
-        std::vector<std::int64_t> lowest, highest;
-    };
-    auto fresh = [&] {
-        return Range{std::vector<std::int64_t>(columns.size(), std::numeric_limits<std::int64_t>::max()),
-                     std::vector<std::int64_t>(columns.size(), std::numeric_limits<std::int64_t>::min())};
-    };
-    Range all = fresh();
-    auto measure = [&](std::span<const EntryView> entries, Range& range) {
-        range = fresh();
-        for (const EntryView& entry : entries) {
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                const std::int64_t value = columnValue(columns[i], entry);
-                range.lowest[i] = std::min(range.lowest[i], value);
-                range.highest[i] = std::max(range.highest[i], value);
-            }
-        }
-    };
-    auto take = [&](const Range& range) {
+std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns,
+                                     std::optional<SifFault>& fault) {
+    std::vector<std::int64_t> lowest(columns.size(), std::numeric_limits<std::int64_t>::max());
+    std::vector<std::int64_t> highest(columns.size(), std::numeric_limits<std::int64_t>::min());
+    fault = image.walk([&](const EntryView& entry) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            all.lowest[i] = std::min(all.lowest[i], range.lowest[i]);
-            all.highest[i] = std::max(all.highest[i], range.highest[i]);
+            const std::int64_t value = columnValue(columns[i], entry);
+            lowest[i] = std::min(lowest[i], value);
+            highest[i] = std::max(highest[i], value);
         }
-    };
-    fault = walkInBatches<Range>(image, pool, measure, take, &noted);
-    const std::vector<std::int64_t>& lowest = all.lowest;
-    const std::vector<std::int64_t>& highest = all.highest;
+    });
     std::vector<std::size_t> widths;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::size_t width = columns[i].label.size();

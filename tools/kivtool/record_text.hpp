@@ -10,11 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "batch_walk.hpp"
 #include "dump_columns.hpp"
 #include "image_input.hpp"
 #include "text_output.hpp"
-#include "worker_pool.hpp"
 
 namespace kivtool {
 
@@ -23,9 +21,7 @@ void printRecord(std::ostream& out, const InstallerProductInfo& record);
 
 enum class DumpFormat : std::uint8_t { Table, Records, Json, Csv };
 
-// How dump prints each entry, in any of its formats. It keeps nothing of
-// the entries it prints, so that threads can print batches of one image
-// into outputs of their own at once.
+// How dump prints each entry, in any of its formats, as the walk reaches it.
 class EntryFormat {
 public:
     // A table needs `widths` (tableWidths), the other formats none.
@@ -44,21 +40,20 @@ private:
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
     std::size_t nameWidth_ = 0;  // records: the longest name
-    // Each column's separator (and, in JSON, its name), in a block of its
-    // own that is copied whole.
-    struct Before {
+    // What comes before each column's value: its separator (and, in JSON,
+    // its name), in a block of its own that is copied whole.
+    struct ColumnPrefix {
         std::array<char, 64> text{};
         std::size_t size = 0;
     };
-    std::vector<Before> before_;
+    std::vector<ColumnPrefix> prefixes_;
     std::size_t longestLine_ = 0;
 };
 
 // The width of each table column over the image's entries: its label's, or
-// its widest value's. They are measured in batches on `pool`, which go to
-// `noted` so that the table can be printed without a second walk; the
-// walk's fault goes to `fault`.
-std::vector<std::size_t> tableWidths(ImageInput& image, WorkerPool& pool, std::span<const DumpColumn> columns,
-                                     std::vector<EntryBatch>& noted, std::optional<SifFault>& fault);
+// its widest value's, from a walk of its own; the walk's fault goes to
+// `fault`.
+std::vector<std::size_t> tableWidths(ImageInput& image, std::span<const DumpColumn> columns,
+                                     std::optional<SifFault>& fault);
 
 }  // namespace kivtool

@@ -1,11 +1,11 @@
 // Keys given to more than one entry: a lookup only ever finds the first, so
-// build and check both warn of them, in the same words.
+// build and check both warn of them, in the same words, and diff compares
+// the first entry of each key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace kivtool {
@@ -21,10 +21,19 @@ struct RepeatedKeys {
     std::vector<RepeatedKey> first;  // the first few of them, in entry order
 };
 
-// `keys[i]` is entry i's key. Keys out of order are grouped in a copy (eight
-// bytes an entry with the keys, and 512 KiB a search while it runs), and
-// the groups searched on `threads` worker threads (none: on the caller's),
-// so that an image of millions of entries needs no map of them.
-RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples, unsigned threads = 0);
+// An entry by its key: `index` is where it stands among the entries.
+struct KeyedEntry {
+    std::int32_t key = 0;
+    std::uint32_t index = 0;
+};
+
+// Every entry, `keys[i]` being entry i's key, ordered by key and, among
+// entries of one key, by index: the first of each key is the one a lookup
+// finds. Keys already in order (as databases mostly are) need no sort.
+std::vector<KeyedEntry> entriesByKey(std::span<const std::int32_t> keys);
+
+// The entries that repeat an earlier entry's key, and the first `examples`
+// of them in entry order.
+RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples);
 
 }  // namespace kivtool

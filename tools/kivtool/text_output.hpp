@@ -1,7 +1,6 @@
-// Text built in a block and handed to the stream a block at a time, or kept
-// in memory: a dump of millions of entries formats each number once,
-// straight into the block, instead of through the stream's formatting for
-// every value.
+// Text built in a block and handed to the stream a block at a time: a dump
+// of millions of entries formats each number once, straight into the block,
+// instead of through the stream's formatting for every value.
 #pragma once
 
 #include <algorithm>
@@ -10,44 +9,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <ostream>
 #include <string_view>
 
 namespace kivtool {
 
-// Text kept in memory, for the caller to write out later: a batch of entries
-// printed on a worker thread. It grows without writing its new bytes first.
-struct PrintedText {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-};
-
 class TextOutput {
 public:
-    explicit TextOutput(std::ostream& out) noexcept : out_(&out), capacity_(kBlock) { block_ = own_.data(); }
-    // Text put into `into` (emptied first), straight where it stays.
-    explicit TextOutput(PrintedText& into) noexcept
-        : into_(&into), block_(into.bytes.get()), capacity_(into.capacity) {}
+    explicit TextOutput(std::ostream& out) noexcept : out_(&out) {}
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
     ~TextOutput() { flush(); }
 
     void put(std::string_view text) {
-        if (text.size() > capacity_ - used_) {
-            makeRoom(text.size());
-            if (text.size() > capacity_ - used_) {
-                out_->write(text.data(), static_cast<std::streamsize>(text.size()));  // beyond a stream's block
+        if (text.size() > kBlock - used_) {
+            flush();
+            if (text.size() > kBlock) {
+                out_->write(text.data(), static_cast<std::streamsize>(text.size()));  // beyond a block
                 return;
             }
         }
-        std::memcpy(block_ + used_, text.data(), text.size());
+        std::memcpy(block_.data() + used_, text.data(), text.size());
         used_ += text.size();
     }
     void put(char c) {
-        if (used_ == capacity_) {
-            makeRoom(1);
+        if (used_ == kBlock) {
+            flush();
         }
         block_[used_++] = c;
     }
@@ -55,27 +42,27 @@ public:
     // Right-aligned in `width` characters.
     void putPadded(std::string_view text, std::size_t width) {
         const std::size_t padding = width > text.size() ? width - text.size() : 0;
-        if (padding + text.size() > capacity_ - used_) {
+        if (padding + text.size() > kBlock - used_) {
             for (std::size_t i = 0; i < padding; ++i) {
                 put(' ');
             }
             put(text);
             return;
         }
-        std::memset(block_ + used_, ' ', padding);
-        std::memcpy(block_ + used_ + padding, text.data(), text.size());
+        std::memset(block_.data() + used_, ' ', padding);
+        std::memcpy(block_.data() + used_ + padding, text.data(), text.size());
         used_ += padding + text.size();
     }
 
-    // Room for `count` bytes (at most a block) written straight through the
-    // pointer, then handed back with commit(end).
-    char* room(std::size_t count) {
-        if (count > capacity_ - used_) {
-            makeRoom(count);
+    // Where to write up to `count` bytes (at most a block) straight into the
+    // block; endWrite(end) then says where they end.
+    char* beginWrite(std::size_t count) {
+        if (count > kBlock - used_) {
+            flush();
         }
-        return block_ + used_;
+        return block_.data() + used_;
     }
-    void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_); }
+    void endWrite(const char* end) noexcept { used_ = static_cast<std::size_t>(end - block_.data()); }
 
     // The most bytes the writers below store past the end they return
     // (they copy fixed sizes, which the compiler does without a call).
@@ -109,8 +96,8 @@ public:
     static char* writeDecimalPadded(char* at, std::int64_t value, std::size_t width) noexcept {
         const std::uint64_t magnitude = magnitudeOf(value);
         const std::size_t sign = value < 0 ? 1 : 0;
-        const std::size_t room = width - sign;  // for the digits, when the width has room for the sign
-        if (width > sign && (room >= kPowersOfTen.size() || magnitude < kPowersOfTen[room])) [[likely]] {
+        const std::size_t digitRoom = width - sign;  // when the width has room for the sign
+        if (width > sign && (digitRoom >= kPowersOfTen.size() || magnitude < kPowersOfTen[digitRoom])) [[likely]] {
             for (std::size_t filled = 0; filled < width; filled += kOverrun) {
                 std::memset(at + filled, ' ', kOverrun);
             }
@@ -172,12 +159,10 @@ public:
         return at;
     }
 
-    // Hands a stream what is put so far; text in memory is there already.
+    // Hands the stream what is put so far.
     void flush() {
-        if (into_ != nullptr) {
-            into_->size = used_;
-        } else if (used_ > 0) {
-            out_->write(block_, static_cast<std::streamsize>(used_));
+        if (used_ > 0) {
+            out_->write(block_.data(), static_cast<std::streamsize>(used_));
             used_ = 0;
         }
     }
@@ -201,29 +186,9 @@ public:
     }
 
 private:
-    // A stream's block is handed on; text in memory moves to a larger one.
-    void makeRoom(std::size_t count) {
-        if (into_ == nullptr) {
-            flush();
-            return;
-        }
-        const std::size_t capacity = std::max({2 * capacity_, used_ + count, kBlock});
-        std::unique_ptr<char[]> larger(new char[capacity]);  // not value-initialized: written before read
-        if (used_ > 0) {
-            std::memcpy(larger.get(), block_, used_);
-        }
-        into_->bytes = std::move(larger);
-        into_->capacity = capacity;
-        block_ = into_->bytes.get();
-        capacity_ = capacity;
-    }
-
     static constexpr std::size_t kBlock = std::size_t{1} << 16U;
-    std::ostream* out_ = nullptr;
-    PrintedText* into_ = nullptr;
-    std::array<char, kBlock> own_;  // a stream's block
-    char* block_ = nullptr;
-    std::size_t capacity_;
+    std::ostream* out_;
+    std::array<char, kBlock> block_;
     std::size_t used_ = 0;
 };
 

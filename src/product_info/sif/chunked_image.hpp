@@ -26,7 +26,7 @@ namespace kiv::sif {
 template <class Reader>
 class ChunkedImage {
 public:
-    static constexpr bool kBytesStay = false;  // the buffer is refilled as the walk goes on
+    static constexpr bool kEntryBytesOutliveVisit = false;  // the buffer is refilled as the walk goes on
 
     // The buffer capacity an image of `size` bytes needs with reads of `chunk`.
     [[nodiscard]] static std::int32_t bufferCapacity(std::int32_t size, std::int32_t chunk) noexcept {

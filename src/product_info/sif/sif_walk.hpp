@@ -99,7 +99,7 @@ inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
 // at a time and never for an offset below one it asked for before.
 class MemoryImage {
 public:
-    static constexpr bool kBytesStay = true;  // an entry's bytes stay valid after its visit
+    static constexpr bool kEntryBytesOutliveVisit = true;  // an entry's bytes stay valid after its visit
 
     explicit MemoryImage(const std::uint8_t* image) noexcept : image_(image) {}
     [[nodiscard]] const std::uint8_t* bytesAt(std::int32_t offset, std::int32_t /*count*/) const noexcept {
