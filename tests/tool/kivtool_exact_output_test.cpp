@@ -21,6 +21,11 @@
 #if !defined(_WIN32)
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 #include "cli.hpp"
@@ -334,6 +339,52 @@ TEST(KivtoolOutputEdges, ForceReplacesTheFileWholeByRename) {
 }
 
 #if !defined(_WIN32)
+// A device, a FIFO or a socket at the output's name is never replaced by a
+// regular file, with or without --force.
+TEST(KivtoolOutputEdges, WhatIsNotARegularFileIsNeverReplaced) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    // Nodes of the test's own (never the system's /dev/null, which a fault
+    // here would replace): a FIFO, a socket, a device where this user may
+    // make one, and a link to the FIFO.
+    std::vector<std::string> names;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    names.push_back((dir / "fifo").string());
+    std::filesystem::create_symlink(dir / "fifo", dir / "fifo-link");
+    names.push_back((dir / "fifo-link").string());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    names.push_back(socketPath);
+    if (::mknod((dir / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) {
+        names.push_back((dir / "device").string());
+    }
+    for (const std::string& name : names) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(name + (force ? " --force" : ""));
+            std::vector<std::string> args{"build", (dir / "in.json").string(), "-o", name};
+            if (force) {
+                args.push_back("--force");
+            }
+            const ToolRun run = kivtool(args);
+            EXPECT_EQ(run.status, kivtool::kExitFailed);
+            EXPECT_EQ(run.err, "kivtool: error: " + name +
+                                   " is not a regular file (a device, FIFO or socket): kivtool writes only regular "
+                                   "files\n");
+        }
+    }
+    ::close(listener);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_socket(dir / "socket"));
+    if (names.size() == 4) {
+        EXPECT_TRUE(std::filesystem::is_character_file(dir / "device"));
+    }
+}
+
 // A write that fails half way (here at the process's file size limit, as
 // at a full disk) leaves the old file as it was, and no other file.
 TEST(KivtoolOutputEdges, AWriteThatFailsHalfWayLeavesTheOldFile) {

@@ -66,4 +66,21 @@ if [ -w /dev/full ]; then
             fail "$command > /dev/full said: $(cat full.err)"
     done
 fi
+# Builds without --force started together: one of them writes the file,
+# every other one is refused, never both.
+"$kivtool" build "$input" -o race-input.sif >/dev/null
+for round in $(seq 1 60); do
+    rm -f race.sif
+    "$kivtool" build "$input" -o race.sif >/dev/null 2>race-a.err & a=$!
+    "$kivtool" build "$input" -o race.sif >/dev/null 2>race-b.err & b=$!
+    "$kivtool" build "$input" -o race.sif >/dev/null 2>race-c.err & c=$!
+    won=0
+    for pid in $a $b $c; do
+        if wait "$pid"; then won=$((won + 1)); fi
+    done
+    [ "$won" = 1 ] || fail "round $round: $won of 3 builds without --force wrote race.sif"
+    cmp -s race.sif race-input.sif || fail "round $round: race.sif is not the image"
+done
+[ -z "$(ls -A | grep '^\.kivtool-' || true)" ] || fail "the builds left temporary files"
+
 echo "pipeline: all pass"

@@ -65,6 +65,29 @@ read_fails "dump FILE with a failing read" \
     "$big: byte [0-9]*: the image could not be read to its end: Input/output error" "$kivtool" dump --json "$big"
 rm big.sif
 
+# A build killed once the file is written, before it is in place, leaves
+# nothing behind (the file has no name until then).
+for force in "" "--force"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$strace" -f -o /dev/null -e trace=fsync -e inject=fsync:signal=SIGKILL \
+        "$kivtool" build new.json -o killed.sif $force >/dev/null 2>&1 || status=$?
+    [ "$status" != 0 ] || fail "the killed build $force exited 0"
+    left="$(ls -A | sort | tr '\n' ' ')"
+    [ "$left" = "err.txt expected.sif new.json old.json out.txt products.sif " ] || fail "a killed build $force left $left"
+done
+# Where a temporary file had to have a name, the next build removes those of
+# processes that are gone, and no other.
+sleep 1000 &
+alive=$!
+touch ".kivtool-999999999-0.tmp" ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp"
+"$kivtool" build old.json -o other.sif >/dev/null
+kill "$alive"
+[ ! -e ".kivtool-999999999-0.tmp" ] || fail "a leftover of a process that is gone was kept"
+[ -e ".kivtool-$alive-0.tmp" ] || fail "the temporary file of a live process was removed"
+[ -e ".kivtool-notes.tmp" ] || fail "a file that only looks like a leftover was removed"
+rm -f ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp" other.sif
+
 # Without faults the same command replaces the file.
 "$kivtool" build new.json -o products.sif --force >/dev/null
 "$kivtool" lookup products.sif 2999 >/dev/null || fail "the build after the faults"

@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -206,32 +211,70 @@ std::string followLinks(std::string path) {
     return path;
 }
 
-// A short name in the target's folder that no other writer uses: the final
-// name may be as long as the file system allows.
-std::string temporaryBeside(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
+constexpr const char* kTemporaryPrefix = ".kivtool-";
+constexpr const char* kTemporarySuffix = ".tmp";
+
+long long thisProcess() noexcept {
 #ifdef _WIN32
-    const long long process = _getpid();
+    return _getpid();
 #else
-    const long long process = ::getpid();
+    return ::getpid();
 #endif
-    return folderOf(target) + ".kivtool-" + std::to_string(process) + "-" + std::to_string(counter++) + ".tmp";
 }
 
-// Creates `path`, which must not exist yet, and writes all the bytes to it.
-// Returns the errno of the first failure, or 0.
-int writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::optional<unsigned> mode) {
+// A short name in the target's folder that no other writer uses: the final
+// name may be as long as the file system allows. It names its process, so
+// that a later build can tell a leftover of a process that was killed.
+std::string temporaryIn(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    return folder + kTemporaryPrefix + std::to_string(thisProcess()) + "-" + std::to_string(counter++) +
+           kTemporarySuffix;
+}
+
+// Whether the process `id` is gone (a live one, or one that cannot be told,
+// is not).
+bool processGone(long long id) noexcept {
 #ifdef _WIN32
-    const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-    if (fd < 0) {
-        return errno;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
     }
-    int failure = 0;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+#else
+    return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// Removes from `folder` the temporary files that builds killed before they
+// were done left behind (where the system cannot make files without a name).
+void removeLeftoversIn(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    for (std::filesystem::directory_iterator entries(where, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        const std::size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
+        if (name.rfind(kTemporaryPrefix, 0) != 0 || name.size() <= prefix + 4 ||
+            name.compare(name.size() - 4, 4, kTemporarySuffix) != 0) {
+            continue;
+        }
+        char* afterId = nullptr;
+        const long long id = std::strtoll(name.c_str() + prefix, &afterId, 10);
+        if (afterId != nullptr && *afterId == '-' && id > 0 && id != thisProcess() && processGone(id)) {
+            std::filesystem::remove(entries->path(), error);
+            error.clear();
+        }
+    }
+}
+
+// Writes every byte to `fd`, then sets its permission bits (when it
+// replaces a file) and flushes it to disk: a crash after it is in place
+// leaves the new file whole. Returns the errno of the first failure, or 0.
+int fillFile(int fd, const std::vector<std::uint8_t>& bytes, std::optional<unsigned> mode) {
     std::size_t done = 0;
-    while (failure == 0 && done < bytes.size()) {
+    while (done < bytes.size()) {
         constexpr std::size_t kMostAtOnce = std::size_t{1} << 30U;
         const std::size_t count = std::min(bytes.size() - done, kMostAtOnce);
 #ifdef _WIN32
@@ -239,41 +282,36 @@ int writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 #else
         const auto wrote = ::write(fd, bytes.data() + done, count);
 #endif
-        if (wrote < 0 && errno != EINTR) {
-            failure = errno;
-        } else if (wrote > 0) {
-            done += static_cast<std::size_t>(wrote);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
         }
+        done += static_cast<std::size_t>(wrote);
     }
 #ifdef _WIN32
     (void)mode;  // Windows keeps no permission bits a new file could take over
-    if (failure == 0 && ::_commit(fd) != 0) {
-        failure = errno;
-    }
-    if (::_close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
+    return ::_commit(fd) != 0 ? errno : 0;
 #else
-    if (failure == 0 && mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) {
-        failure = errno;
+    if (mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) {
+        return errno;
     }
-    // On disk before the rename: a crash then leaves the old file or the new.
-    if (failure == 0 && ::fsync(fd) != 0) {
-        failure = errno;
-    }
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
+    return ::fsync(fd) != 0 ? errno : 0;
 #endif
-    return failure;
 }
 
-// Renames `from` over `to`, replacing it; "" or the reason it failed.
-std::string renameOver(const std::string& from, const std::string& to) {
+int closeFile(int fd) noexcept {
 #ifdef _WIN32
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
-        return {};
-    }
+    return ::_close(fd) != 0 ? errno : 0;
+#else
+    return ::close(fd) != 0 ? errno : 0;
+#endif
+}
+
+// The reason of the last failed Windows call, in its words.
+#ifdef _WIN32
+std::string windowsReason() {
     char text[256] = {};
     const DWORD error = ::GetLastError();
     if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
@@ -285,10 +323,155 @@ std::string renameOver(const std::string& from, const std::string& to) {
         reason.pop_back();
     }
     return reason;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0 ? std::string() : systemReason(errno);
-#endif
 }
+#endif
+
+// The new file, written whole beside the target and not yet in place.
+// Where the system makes files without a name (Linux's O_TMPFILE), it has
+// none until it is put in place, so a build killed before then leaves
+// nothing behind; elsewhere it has a temporary name, which a later build
+// removes once its process is gone.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (fd_ >= 0) {
+            closeFile(fd_);
+        }
+        if (!named_.empty()) {
+            std::remove(named_.c_str());
+        }
+    }
+
+    // Creates the file in `folder`; 0 or the errno of the failure.
+    int create(const std::string& folder) {
+#if defined(O_TMPFILE)
+        // It gets its name through /proc/self/fd, which a chroot may lack.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return 0;
+            }
+            // The file system or the kernel has no files without a name.
+        }
+#endif
+        named_ = temporaryIn(folder);
+#ifdef _WIN32
+        fd_ = ::_open(named_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+        if (fd_ < 0) {
+            const int failure = errno;
+            named_.clear();
+            return failure;
+        }
+        return 0;
+    }
+
+    int fill(const std::vector<std::uint8_t>& bytes, std::optional<unsigned> mode) const {
+        return fillFile(fd_, bytes, mode);
+    }
+
+    // Puts the file at `target`, replacing what is there: "" or the reason
+    // it failed.
+    std::string replace(const std::string& target, const std::string& folder) {
+        if (named_.empty() && !nameIt(folder)) {
+            return systemReason(errno);
+        }
+        if (const int failure = closeFile(std::exchange(fd_, -1)); failure != 0) {
+            return systemReason(failure);
+        }
+#ifdef _WIN32
+        if (::MoveFileExA(named_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+            return windowsReason();
+        }
+#else
+        if (std::rename(named_.c_str(), target.c_str()) != 0) {
+            return systemReason(errno);
+        }
+#endif
+        named_.clear();
+        return {};
+    }
+
+    // Puts the file at `target` only if nothing is there, in one step that
+    // no other writer can come between: "" , "exists", or the reason it
+    // failed.
+    std::string add(const std::string& target, const std::string& folder) {
+#ifdef _WIN32
+        (void)folder;
+        if (const int failure = closeFile(std::exchange(fd_, -1)); failure != 0) {
+            return systemReason(failure);
+        }
+        if (::MoveFileExA(named_.c_str(), target.c_str(), 0) == 0) {
+            return ::GetLastError() == ERROR_ALREADY_EXISTS || ::GetLastError() == ERROR_FILE_EXISTS ? "exists"
+                                                                                                      : windowsReason();
+        }
+        named_.clear();
+        return {};
+#else
+        if (named_.empty()) {
+            // A file without a name gets the target's at once.
+            if (::linkat(AT_FDCWD, descriptorPath().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return closeFile(std::exchange(fd_, -1)) == 0 ? std::string() : systemReason(errno);
+            }
+            if (errno == EEXIST) {
+                return "exists";
+            }
+            if (!nameIt(folder)) {
+                return systemReason(errno);
+            }
+        }
+        if (const int failure = closeFile(std::exchange(fd_, -1)); failure != 0) {
+            return systemReason(failure);
+        }
+        // A hard link fails when the target exists; the temporary name then goes.
+        if (::link(named_.c_str(), target.c_str()) == 0) {
+            return {};  // the destructor removes the temporary name
+        }
+        if (errno == EEXIST) {
+            return "exists";
+        }
+        // A file system without hard links (FAT, some network shares): a
+        // check and a rename, which a writer racing this one can come between.
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) == 0) {
+            return "exists";
+        }
+        if (std::rename(named_.c_str(), target.c_str()) != 0) {
+            return systemReason(errno);
+        }
+        named_.clear();
+        return {};
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    std::string descriptorPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+#endif
+
+    // Gives a file without a name a temporary one in `folder`.
+    bool nameIt(const std::string& folder) {
+#if defined(_WIN32)
+        (void)folder;
+        return true;
+#else
+        const std::string name = temporaryIn(folder);
+        if (::linkat(AT_FDCWD, descriptorPath().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            return false;
+        }
+        named_ = name;
+        return true;
+#endif
+    }
+
+    int fd_ = -1;
+    std::string named_;  // the temporary name, while it has one
+};
 
 }  // namespace
 
@@ -322,6 +505,9 @@ std::optional<FileError> writeOutput(const std::string& name, const std::vector<
     if (exists && S_ISDIR(status.st_mode)) {
         return FileError{name + " is a directory"};
     }
+    if (exists && !S_ISREG(status.st_mode)) {
+        return FileError{name + " is not a regular file (a device, FIFO or socket): kivtool writes only regular files"};
+    }
     if (exists && !replace) {
         return FileError{name + " exists; use --force to replace it"};
     }
@@ -329,19 +515,21 @@ std::optional<FileError> writeOutput(const std::string& name, const std::vector<
     if (exists) {
         mode = static_cast<unsigned>(status.st_mode) & 07777U;
     }
-    const std::string temporary = temporaryBeside(target);
-    if (const int failure = writeNewFile(temporary, bytes, mode); failure != 0) {
-        std::remove(temporary.c_str());
+    const std::string folder = folderOf(target);
+    removeLeftoversIn(folder);
+    PendingFile file;
+    if (const int failure = file.create(folder); failure != 0) {
         return FileError{"cannot write " + name + ": " + systemReason(failure)};
     }
-    // Checked again just before the rename, which would replace the file.
-    if (!replace && statusOf(target, status) == 0) {
-        std::remove(temporary.c_str());
+    if (const int failure = file.fill(bytes, mode); failure != 0) {
+        return FileError{"cannot write " + name + ": " + systemReason(failure)};
+    }
+    const std::string refused = replace ? file.replace(target, folder) : file.add(target, folder);
+    if (refused == "exists") {
         return FileError{name + " exists; use --force to replace it"};
     }
-    if (const std::string reason = renameOver(temporary, target); !reason.empty()) {
-        std::remove(temporary.c_str());
-        return FileError{"cannot write " + name + ": " + reason};
+    if (!refused.empty()) {
+        return FileError{"cannot write " + name + ": " + refused};
     }
     return std::nullopt;
 }
