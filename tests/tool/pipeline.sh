@@ -66,6 +66,35 @@ if [ -w /dev/full ]; then
             fail "$command > /dev/full said: $(cat full.err)"
     done
 fi
+# diff --json streams: 100,000 entries with every field changed (about 130
+# MB of JSON) within an address space far smaller than that output held in
+# memory would need.
+many_fields() {
+    awk -v add="$1" 'BEGIN {
+        split("structureSize productIdentifier productRevision productPlatformsControlValue productPlatformsBitmap productLocalesControlValue productLocalesBitmap defaultProductLocaleControlValue defaultProductLocaleBitmap seatNumber productAttributesControlValue productAttributesBitmap deliveryMethodsControlValue deliveryMethodsBitmap expirationType expirationValue customerAttributesControlValue customerAttributesBitmap customerIdentifier oemIdentifier oemRelease", names, " ")
+        printf "["
+        for (i = 0; i < 100000; i++) {
+            printf "%s{\"key\": %d", (i ? "," : ""), i
+            for (n = 1; n <= 21; n++) printf ", \"%s\": %d", names[n], (i + n) % 1000 + add
+            printf "}"
+        }
+        print "]"
+    }'
+}
+many_fields 0 > many-a.json
+many_fields 1 > many-b.json
+"$kivtool" build many-a.json -o many-a.sif >/dev/null
+"$kivtool" build many-b.json -o many-b.sif >/dev/null
+# (A sanitizer's runtime needs more address space than any limit here.)
+if [ -z "${KIV_SANITIZED:-}" ]; then
+    status=0
+    (ulimit -v 200000 && "$kivtool" diff --json many-a.sif many-b.sif > many.diff.json 2> many.diff.err) || status=$?
+    [ "$status" = 1 ] || fail "diff --json of 100,000 changes in 200 MB exited $status: $(cat many.diff.err)"
+    [ ! -s many.diff.err ] || fail "diff --json of 100,000 changes in 200 MB said: $(cat many.diff.err)"
+    [ "$(grep -c '"key": ' many.diff.json)" = 100000 ] || fail "diff --json did not list 100,000 changed keys"
+fi
+rm -f many-a.* many-b.* many.diff.*
+
 # Builds without --force started together: one of them writes the file,
 # every other one is refused, never both.
 "$kivtool" build "$input" -o race-input.sif >/dev/null

@@ -1,7 +1,10 @@
 // diff: what changes for a caller between two databases. Keys are compared
 // by what a lookup of each returns: the record of its first entry.
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -44,6 +47,21 @@ InstallerProductInfo recordAt(std::span<const std::uint8_t> image, const FirstEn
     return record;
 }
 
+// Whether a lookup would see other values: the alignment gaps do not count.
+bool differ(const InstallerProductInfo& before, const InstallerProductInfo& after) {
+    for (const ProductField& field : kProductFields) {
+        if (integerValue(before, field) != integerValue(after, field)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A JSON string; bytes that are not UTF-8 become U+FFFD.
+std::string jsonText(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string valueText(const ProductField& field, std::int64_t value) {
     return std::string(field.kind == FieldKind::Bitmap ? TextOutput::hexText(static_cast<std::uint64_t>(value)).view()
                                                        : TextOutput::integerText(value).view());
@@ -81,69 +99,105 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
         return kExitUsage;
     }
 
-    nlohmann::ordered_json onlyInA = nlohmann::ordered_json::array();
-    nlohmann::ordered_json onlyInB = nlohmann::ordered_json::array();
-    nlohmann::ordered_json changed = nlohmann::ordered_json::array();
-    TextOutput text(out);
-    std::size_t differences = 0;
-    auto onlyIn = [&](const char* side, std::int32_t key, nlohmann::ordered_json& list) {
-        ++differences;
-        if (options.json) {
-            list.push_back(key);
-        } else {
-            text.put("key ");
-            text.putInteger(key);
-            text.put(": only in ");
-            text.put(side);
-            text.put('\n');
+    // Every difference, in key order: a key only in A, only in B, or in both
+    // with fields that differ.
+    auto compare = [&](auto&& onlyInA, auto&& onlyInB, auto&& changed) {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (j == b.size() || (i < a.size() && a[i].key < b[j].key)) {
+                onlyInA(a[i++].key);
+            } else if (i == a.size() || b[j].key < a[i].key) {
+                onlyInB(b[j++].key);
+            } else {
+                const InstallerProductInfo before = recordAt(*first, a[i]);
+                const InstallerProductInfo after = recordAt(*second, b[j]);
+                if (differ(before, after)) {
+                    changed(a[i].key, before, after);
+                }
+                ++i;
+                ++j;
+            }
         }
     };
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].key < b[j].key)) {
-            onlyIn("A", a[i++].key, onlyInA);
-            continue;
-        }
-        if (i == a.size() || b[j].key < a[i].key) {
-            onlyIn("B", b[j++].key, onlyInB);
-            continue;
-        }
-        const InstallerProductInfo before = recordAt(*first, a[i]);
-        const InstallerProductInfo after = recordAt(*second, b[j]);
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        std::string line;
-        for (const ProductField& field : kProductFields) {
-            const std::int64_t from = integerValue(before, field);
-            const std::int64_t to = integerValue(after, field);
-            if (from == to) {
-                continue;
+    auto none = [](auto&&...) {};
+    TextOutput text(out);
+    if (!options.json) {
+        bool same = true;
+        auto onlyIn = [&](const char* side) {
+            return [&text, &same, side](std::int32_t key) {
+                same = false;
+                text.put("key ");
+                text.putInteger(key);
+                text.put(": only in ");
+                text.put(side);
+                text.put('\n');
+            };
+        };
+        compare(onlyIn("A"), onlyIn("B"), [&](std::int32_t key, const auto& before, const auto& after) {
+            same = false;
+            std::string line;
+            for (const ProductField& field : kProductFields) {
+                const std::int64_t from = integerValue(before, field);
+                const std::int64_t to = integerValue(after, field);
+                if (from != to) {
+                    line += (line.empty() ? "" : ", ") + std::string(field.name) + " " + valueText(field, from) +
+                            " -> " + valueText(field, to);
+                }
             }
-            fields[std::string(field.name)] = {{"from", from}, {"to", to}};
-            line += (line.empty() ? "" : ", ") + std::string(field.name) + " " + valueText(field, from) + " -> " +
-                    valueText(field, to);
-        }
-        if (!fields.empty()) {
-            ++differences;
-            if (options.json) {
-                changed.push_back({{"key", a[i].key}, {"fields", fields}});
-            } else {
-                text.put("key " + std::to_string(a[i].key) + ": " + line + "\n");
+            text.put("key " + std::to_string(key) + ": " + line + "\n");
+        });
+        return same ? kExitOk : kExitFailed;
+    }
+
+    // JSON, written as the comparison goes, a list at a time, so that memory
+    // does not grow with the differences: a first comparison tells whether
+    // there are any.
+    bool same = true;
+    auto differs = [&same](auto&&...) { same = false; };
+    compare(differs, differs, differs);
+    text.put("{\n  \"a\": " + jsonText(inputName(options.first)) +
+             ",\n  \"b\": " + jsonText(inputName(options.second)) + ",\n  \"same\": " + (same ? "true" : "false"));
+    auto list = [&](const char* name, auto&& fill) {
+        text.put(",\n  \"");
+        text.put(name);
+        text.put("\": [");
+        bool any = false;
+        auto item = [&](std::string_view itemText) {
+            text.put(any ? ",\n    " : "\n    ");
+            text.put(itemText);
+            any = true;
+        };
+        fill(item);
+        text.put(any ? "\n  ]" : "]");
+    };
+    list("onlyInA", [&](auto& item) {
+        compare([&](std::int32_t key) { item(TextOutput::integerText(key).view()); }, none, none);
+    });
+    list("onlyInB", [&](auto& item) {
+        compare(
+            none, [&](std::int32_t key) { item(TextOutput::integerText(key).view()); }, none);
+    });
+    list("changed", [&](auto& item) {
+        compare(none, none, [&](std::int32_t key, const auto& before, const auto& after) {
+            std::string entry = "{\n      \"key\": " + std::to_string(key) + ",\n      \"fields\": {";
+            const char* separator = "\n";
+            for (const ProductField& field : kProductFields) {
+                const std::int64_t from = integerValue(before, field);
+                const std::int64_t to = integerValue(after, field);
+                if (from != to) {
+                    entry += separator;
+                    entry += "        \"" + std::string(field.name) +
+                             "\": {\n          \"from\": " + std::to_string(from) +
+                             ",\n          \"to\": " + std::to_string(to) + "\n        }";
+                    separator = ",\n";
+                }
             }
-        }
-        ++i;
-        ++j;
-    }
-    const bool same = differences == 0;
-    text.flush();
-    if (options.json) {
-        printJson(out, {{"a", inputName(options.first)},
-                        {"b", inputName(options.second)},
-                        {"same", same},
-                        {"onlyInA", onlyInA},
-                        {"onlyInB", onlyInB},
-                        {"changed", changed}});
-    }
+            entry += "\n      }\n    }";
+            item(entry);
+        });
+    });
+    text.put("\n}\n");
     return same ? kExitOk : kExitFailed;
 }
 
