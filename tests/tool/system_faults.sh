@@ -88,6 +88,16 @@ kill "$alive"
 [ -e ".kivtool-notes.tmp" ] || fail "a file that only looks like a leftover was removed"
 rm -f ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp" other.sif
 
+# An input that is not a regular file and never ends is read up to the
+# largest image and one byte more, then refused.
+status=0
+"$strace" -o reads.txt -e trace=read -P /dev/zero "$kivtool" check /dev/zero >/dev/null 2>err.txt || status=$?
+[ "$status" = 1 ] || fail "check /dev/zero exited $status"
+grep -q "^kivtool: error: /dev/zero holds more than 2147483647 bytes" err.txt || fail "check /dev/zero said $(cat err.txt)"
+read_bytes="$(awk -F'= ' '$NF ~ /^[0-9]+$/ { s += $NF } END { printf "%d", s }' reads.txt)"
+[ "$read_bytes" -le 2147483648 ] || fail "check /dev/zero read $read_bytes bytes"
+rm -f reads.txt
+
 # Without faults the same command replaces the file.
 "$kivtool" build new.json -o products.sif --force >/dev/null
 "$kivtool" lookup products.sif 2999 >/dev/null || fail "the build after the faults"
