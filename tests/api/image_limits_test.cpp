@@ -74,8 +74,7 @@ std::vector<LimitCase> limitCases() {
         {"header of 31 bytes", SifImageBuilder().truncateBy(1).bytes(), 0, KIV_ERR_BUFFER, none},
         {"header of 32 bytes", SifImageBuilder().bytes(), 0, KIV_ERR_NOT_FOUND, none},
         // A last entry that claims more than is left is read by its fields.
-        {"last length past the end", SifImageBuilder().entry(1, p1).entry(2, p2, 1000, false).bytes(), 2, KIV_OK,
-         p2},
+        {"last length past the end", SifImageBuilder().entry(1, p1).entry(2, p2, 1000, false).bytes(), 2, KIV_OK, p2},
         // A short length puts the next entry inside the fields; the fields of
         // the last one still need their 94 bytes.
         {"short length, then enough", SifImageBuilder().entry(1, p1, 60, false).truncateBy(34).entry(2, p2).bytes(), 2,

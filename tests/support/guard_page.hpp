@@ -57,8 +57,12 @@ public:
         }
     }
 
-    [[nodiscard]] bool ok() const { return ok_; }
-    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] bool ok() const {
+        return ok_;
+    }
+    [[nodiscard]] const std::uint8_t* data() const {
+        return data_;
+    }
 
 private:
     static std::size_t pageSize() {

@@ -19,13 +19,13 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #include "cli.hpp"
@@ -126,10 +126,10 @@ TEST(KivtoolCheckEdges, RepeatedKeysInAnyOrderAreAllFound) {
         if (!fresh) {
             ++repeats;
             if (expected.size() < 3) {
-                expected.push_back({{"entry", i},
-                                    {"offset", 32 + 94 * i},
-                                    {"detail", "repeats key " + std::to_string(keys[i]) + " of entry " +
-                                                   std::to_string(at->second)}});
+                expected.push_back(
+                    {{"entry", i},
+                     {"offset", 32 + 94 * i},
+                     {"detail", "repeats key " + std::to_string(keys[i]) + " of entry " + std::to_string(at->second)}});
             }
         }
     }
@@ -143,15 +143,8 @@ TEST(KivtoolCheckEdges, RepeatedKeysInAnyOrderAreAllFound) {
     EXPECT_EQ(verdict["warnings"][0]["first"], json(expected));
 
     // Three repeats exactly, out of order: all three are named, and no more.
-    const TempFile few(SifImageBuilder()
-                           .entry(9, p)
-                           .entry(3, p)
-                           .entry(7, p)
-                           .entry(3, p)
-                           .entry(9, p)
-                           .entry(1, p)
-                           .entry(7, p)
-                           .bytes());
+    const TempFile few(
+        SifImageBuilder().entry(9, p).entry(3, p).entry(7, p).entry(3, p).entry(9, p).entry(1, p).entry(7, p).bytes());
     const ToolRun three = kivtool({"check", few.string()});
     EXPECT_EQ(three.status, kivtool::kExitOk);
     EXPECT_EQ(three.err, "kivtool: warning: " + few.string() +
@@ -200,7 +193,8 @@ TEST(KivtoolDiffEdges, ComparesTheFirstEntryOfEachKeyDownToTheLastField) {
         SifImageBuilder built;
         for (int round = 0; round < 3; ++round) {
             for (std::int32_t key = 20; key > 0; --key) {
-                built.entry(key, record(key, round == 0 ? firstRelease : static_cast<std::int16_t>(laterRelease + round)));
+                built.entry(key,
+                            record(key, round == 0 ? firstRelease : static_cast<std::int16_t>(laterRelease + round)));
             }
         }
         return built.bytes();

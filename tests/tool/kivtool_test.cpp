@@ -19,21 +19,21 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "tool/kivtool_run.hpp"
 #include "kiveu.h"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"
+#include "tool/kivtool_run.hpp"
 
 namespace {
 
+using kiv::test::asText;
 using kiv::test::distinctProductInfo;
+using kiv::test::kivtool;
+using kiv::test::linesOf;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
 using kiv::test::TempFile;
 using kiv::test::ToolRun;
-using kiv::test::kivtool;
-using kiv::test::asText;
-using kiv::test::linesOf;
 using nlohmann::json;
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
@@ -487,8 +487,7 @@ TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
          "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
         {"123456789012345678901234x",  // too long, whatever follows the 24th
          "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
-        {"12345678901234567890123x",
-         "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit\n"},
+        {"12345678901234567890123x", "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"encrypt", "--", c.digits});

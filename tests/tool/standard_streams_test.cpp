@@ -110,8 +110,8 @@ TEST(KivtoolStandardStreams, AReadErrorOnStandardInputIsAnError) {
                 continue;
             }
             EXPECT_EQ(result.status, kivtool::kExitFailed);
-            EXPECT_EQ(result.err, "kivtool: error: cannot read standard input: " + std::string(std::strerror(error)) +
-                                      "\n");
+            EXPECT_EQ(result.err,
+                      "kivtool: error: cannot read standard input: " + std::string(std::strerror(error)) + "\n");
             EXPECT_EQ(out.str(), "");
         }
     }
@@ -119,8 +119,11 @@ TEST(KivtoolStandardStreams, AReadErrorOnStandardInputIsAnError) {
 
 TEST(KivtoolStandardStreams, AClosedPipeEndsTheCommandQuietly) {
     const kiv::test::TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
-    for (const auto& command : std::vector<std::vector<std::string>>{
-             {"dump", file.string()}, {"dump", "--json", file.string()}, {"version"}, {"--help"}, {"check", file.string()}}) {
+    for (const auto& command : std::vector<std::vector<std::string>>{{"dump", file.string()},
+                                                                     {"dump", "--json", file.string()},
+                                                                     {"version"},
+                                                                     {"--help"},
+                                                                     {"check", file.string()}}) {
         SCOPED_TRACE(command[0]);
         std::istringstream in;
         FailingOutput closed(EPIPE);
@@ -132,15 +135,15 @@ TEST(KivtoolStandardStreams, AClosedPipeEndsTheCommandQuietly) {
 
 // --help and --version too: what they print must reach the reader.
 TEST(KivtoolStandardStreams, HelpAndVersionThatCannotBeWrittenFail) {
-    for (const auto& command : std::vector<std::vector<std::string>>{
-             {"--help"}, {"--version"}, {"dump", "--help"}, {"build", "--help"}}) {
+    for (const auto& command :
+         std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"dump", "--help"}, {"build", "--help"}}) {
         SCOPED_TRACE(command[0]);
         std::istringstream in;
         FailingOutput full(ENOSPC);
         const StreamRun result = run(command, in.rdbuf(), &full);
         EXPECT_EQ(result.status, kivtool::kExitFailed);
-        EXPECT_EQ(result.err, "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) +
-                                  "\n");
+        EXPECT_EQ(result.err,
+                  "kivtool: error: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
     }
 }
 

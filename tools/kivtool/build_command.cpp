@@ -1,6 +1,10 @@
 // build: a SIF image from a JSON list of entries. Everything is checked
 // before anything is written, so bad input leaves no file behind.
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -11,6 +15,15 @@
 
 namespace kivtool {
 
+namespace {
+
+struct BuildOptions {
+    std::string input;
+    std::string output;
+    bool force = false;
+    bool strict = false;  // refuse keys given twice
+};
+
 int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     // JSON input of any sensible size; the image limit is checked per entry.
     constexpr std::uintmax_t kLargestInput = std::uintmax_t{1} << 30U;
@@ -18,14 +31,12 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
     const std::string outputLabel = options.output == "-" ? "standard output" : options.output;
     auto text = readInput(options.input, in, kLargestInput);
     if (const auto* failure = std::get_if<FileError>(&text)) {
-        printError(err, failure->message);
-        return kExitFailed;
+        return failed(err, failure->message);
     }
     auto entries = entriesFromJson(std::get<std::vector<std::uint8_t>>(text));
     text = FileError{};  // the input's bytes are not needed any more
     if (const auto* failure = std::get_if<EntryInputError>(&entries)) {
-        printError(err, inputLabel + ": " + failure->message);
-        return kExitFailed;
+        return failed(err, inputLabel + ": " + failure->message);
     }
     const auto& contents = std::get<std::vector<EntryContent>>(entries);
 
@@ -43,22 +54,40 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
     if (repeated.count > 0) {
         const ImageWarning warning = repeatedKeysWarning(repeated, [&](std::size_t i) { return offsets[i]; });
         if (options.strict) {
-            printError(err,
-                       inputLabel + ": " + describeWarning(warning) + "; --strict refuses it, nothing was written");
-            return kExitFailed;
+            return failed(err,
+                          inputLabel + ": " + describeWarning(warning) + "; --strict refuses it, nothing was written");
         }
         printWarning(err, inputLabel + ": " + describeWarning(warning));
     }
 
     const std::vector<std::uint8_t> image = encodeImage(contents);
     if (const auto failure = writeOutput(options.output, image, options.force, out)) {
-        printError(err, failure->message);
-        return kExitFailed;
+        return failed(err, failure->message);
     }
     if (options.output != "-") {
         out << outputLabel << ": " << countOfEntries(contents.size()) << ", " << image.size() << " bytes\n";
     }
     return kExitOk;
+}
+
+}  // namespace
+
+void addBuildCommand(CLI::App& app, CommandStreams& streams) {
+    auto options = std::make_shared<BuildOptions>();
+    auto* command = app.add_subcommand("build", "Write a SIF file from a JSON list of entries");
+    command
+        ->add_option("INPUT", options->input,
+                     "JSON array of entries: key, optional length, record fields (- reads standard input)")
+        ->required();
+    command
+        ->add_option("-o,--output", options->output,
+                     "The SIF file to write (- writes standard output). Through a symbolic link, the file it points "
+                     "to is replaced and the link stays")
+        ->required();
+    command->add_flag("-f,--force", options->force, "Replace OUTPUT if it exists (keeping its permission bits)");
+    command->add_flag("--strict", options->strict, "Refuse a key given twice (only its first entry is ever found)");
+    command->callback(
+        [options, &streams] { streams.status = runBuild(*options, streams.in, streams.out, streams.err); });
 }
 
 }  // namespace kivtool

@@ -1,5 +1,8 @@
 // check: is the image sound, and if not, where it first goes wrong.
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli.hpp"
@@ -36,7 +39,11 @@ nlohmann::ordered_json checkToJson(const std::string& name, const ImageCheck& ch
             {"fault", fault},           {"warnings", warnings}};
 }
 
-}  // namespace
+struct CheckOptions {
+    std::string file;
+    bool strict = false;  // warnings fail the check too
+    bool json = false;
+};
 
 int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     auto image = ImageInput::open(options.file, in, err);
@@ -56,16 +63,26 @@ int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, s
         printWarning(err, name + ": " + describeWarning(warning));
     }
     if (check.fault) {
-        printError(err, name + ": " + describeFault(*check.fault));
-        return kExitFailed;
+        return failed(err, name + ": " + describeFault(*check.fault));
     }
     const std::string counts = countOfEntries(check.entries) + ", " + countOf(warnings, "warning", "warnings");
     if (!sound) {
-        printError(err, name + ": " + counts + ", which --strict refuses");
-        return kExitFailed;
+        return failed(err, name + ": " + counts + ", which --strict refuses");
     }
     out << name << ": sound, " << counts << '\n';
     return kExitOk;
+}
+
+}  // namespace
+
+void addCheckCommand(CLI::App& app, CommandStreams& streams) {
+    auto options = std::make_shared<CheckOptions>();
+    auto* command = app.add_subcommand("check", "Validate a SIF file: the first fault, and warnings");
+    command->add_option("FILE", options->file, "The SIF file (- reads standard input)")->required();
+    command->add_flag("--strict", options->strict, "Fail on warnings too");
+    command->add_flag("--json", options->json, "The verdict as one JSON object, on standard output");
+    command->callback(
+        [options, &streams] { streams.status = runCheck(*options, streams.in, streams.out, streams.err); });
 }
 
 }  // namespace kivtool

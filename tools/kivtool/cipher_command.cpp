@@ -3,19 +3,27 @@
 #include <cstdint>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
 #include "cli.hpp"
 #include "commands.hpp"
+#include "decimal_arguments.hpp"
 #include "messages.hpp"
 #include "result_codes.hpp"
 
 namespace kivtool {
 
+namespace {
+
+enum class CipherDirection { Encrypt, Decrypt };
+
 int runCipher(CipherDirection direction, const std::string& digits, std::ostream& out, std::ostream& err) {
     KivHandle handle = nullptr;
     const KivResult opened = kiv_init(0, &handle);
     if (opened != KIV_OK) {
-        printError(err, resultLabel(opened) + ": the library gave no handle");
-        return kExitFailed;
+        return failed(err, resultLabel(opened) + ": the library gave no handle");
     }
     std::vector<char> buffer(digits.begin(), digits.end());
     KivInfoRequest request{};
@@ -26,11 +34,30 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     const KivResult result = kiv_info(handle, &request);
     kiv_exit(handle);
     if (result != KIV_OK) {
-        printError(err, resultLabel(result) + ": DIGITS must be 0 to 24 decimal digits");
-        return kExitFailed;
+        return failed(err, resultLabel(result) + ": DIGITS must be 0 to 24 decimal digits");
     }
     out << std::string(buffer.begin(), buffer.end()) << '\n';
     return kExitOk;
+}
+
+void addCipherCommand(CLI::App& app, CommandStreams& streams, CipherDirection direction) {
+    const bool encrypt = direction == CipherDirection::Encrypt;
+    auto* command =
+        app.add_subcommand(encrypt ? "encrypt" : "decrypt", encrypt ? "Encrypt a string of up to 24 decimal digits"
+                                                                    : "Decrypt a string of up to 24 decimal digits");
+    auto digits = std::make_shared<std::string>();
+    command->add_option("DIGITS", *digits, "0 to 24 decimal digits")
+        ->required()
+        ->check(CLI::Validator([](std::string& text) { return checkDigits(text); }, "DIGITS"));
+    command->callback(
+        [digits, direction, &streams] { streams.status = runCipher(direction, *digits, streams.out, streams.err); });
+}
+
+}  // namespace
+
+void addCipherCommands(CLI::App& app, CommandStreams& streams) {
+    addCipherCommand(app, streams, CipherDirection::Encrypt);
+    addCipherCommand(app, streams, CipherDirection::Decrypt);
 }
 
 }  // namespace kivtool

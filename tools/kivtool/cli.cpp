@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "commands.hpp"
-#include "decimal_arguments.hpp"
 #include "kiveu.h"
 #include "messages.hpp"
-#include "record_text.hpp"
 #include "standard_streams.hpp"
 
 namespace kivtool {
@@ -82,91 +80,11 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         }
         return "kivtool: error: " + std::string(error.what()) + "\n(" + command + " --help tells more)\n";
     });
-
-    bool versionJson = false;
-    auto* version = app.add_subcommand("version", "Print the library's version record, one field a line");
-    version->add_flag("--json", versionJson, "One JSON object with the Java field names");
-
-    LookupOptions lookup;
-    auto* lookupCommand = app.add_subcommand("lookup", "Look a key up in a SIF file through the library");
-    lookupCommand->add_option("FILE", lookup.file, "The SIF file (- reads standard input: the memory lookup)")
-        ->required();
-    std::string lookupKey;
-    lookupCommand->add_option("KEY", lookupKey, "The installerScenarioKey: a decimal 32-bit integer")
-        ->required()
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                std::int32_t ignored = 0;
-                return parseDecimalKey(text, ignored);
-            },
-            "DECIMAL"));
-    lookupCommand->add_flag("--json", lookup.json, "One JSON object with the Java field names");
-
-    DumpOptions dump;
-    auto* dumpCommand = app.add_subcommand("dump", "Print every entry of a SIF file, in image order");
-    dumpCommand->add_option("FILE", dump.file, "The SIF file (- reads standard input)")->required();
-    std::string format = "table";
-    auto* formatOption =
-        dumpCommand
-            ->add_option("--format", format,
-                         "table (what tells products apart), records (one field a line, as lookup prints), json "
-                         "(what build reads back) or csv")
-            ->check(CLI::IsMember({"table", "records", "json", "csv"}));
-    bool dumpJson = false;
-    dumpCommand->add_flag("--json", dumpJson, "The same as --format json")->excludes(formatOption);
-    auto* fieldsOption =
-        dumpCommand
-            ->add_option("--fields", dump.fields, "The columns to print, by name or table label, comma-separated")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                    const auto columns = dumpColumnsNamed(text);
-                    const auto* problem = std::get_if<std::string>(&columns);
-                    return problem != nullptr ? *problem : std::string();
-                },
-                "NAME,..."));
-    dumpCommand->add_flag("--all", dump.all, "Every column (the other formats print every column already)")
-        ->excludes(fieldsOption);
-    std::string columnList = "Columns (name: table label):";
-    for (const DumpColumn& column : allDumpColumns()) {
-        columnList += "\n  " + std::string(column.name) + ": " + std::string(column.label);
+    CommandStreams streams{in, out, err};
+    for (auto* add : {addVersionCommand, addLookupCommand, addDumpCommand, addCheckCommand, addDiffCommand,
+                      addBuildCommand, addCipherCommands}) {
+        add(app, streams);
     }
-    dumpCommand->footer(columnList);
-
-    CheckOptions check;
-    auto* checkCommand = app.add_subcommand("check", "Validate a SIF file: the first fault, and warnings");
-    checkCommand->add_option("FILE", check.file, "The SIF file (- reads standard input)")->required();
-    checkCommand->add_flag("--strict", check.strict, "Fail on warnings too");
-    checkCommand->add_flag("--json", check.json, "The verdict as one JSON object, on standard output");
-
-    DiffOptions diff;
-    auto* diffCommand =
-        app.add_subcommand("diff", "What changes for a caller between two SIF files: keys and looked-up fields");
-    diffCommand->add_option("A", diff.first, "The old SIF file (- reads standard input)")->required();
-    diffCommand->add_option("B", diff.second, "The new SIF file (- reads standard input)")->required();
-    diffCommand->add_flag("--json", diff.json, "The differences as one JSON object");
-    diffCommand->footer(
-        "Exit status: 0 every lookup answers the same, 1 some differ, 2 a usage error or a faulty file.");
-
-    BuildOptions build;
-    auto* buildCommand = app.add_subcommand("build", "Write a SIF file from a JSON list of entries");
-    buildCommand
-        ->add_option("INPUT", build.input,
-                     "JSON array of entries: key, optional length, record fields (- reads standard input)")
-        ->required();
-    buildCommand
-        ->add_option("-o,--output", build.output,
-                     "The SIF file to write (- writes standard output). Through a symbolic link, the file it points "
-                     "to is replaced and the link stays")
-        ->required();
-    buildCommand->add_flag("-f,--force", build.force, "Replace OUTPUT if it exists (keeping its permission bits)");
-    buildCommand->add_flag("--strict", build.strict, "Refuse a key given twice (only its first entry is ever found)");
-
-    std::string digits;
-    const CLI::Validator digitString([](std::string& text) { return checkDigits(text); }, "DIGITS");
-    auto* encrypt = app.add_subcommand("encrypt", "Encrypt a string of up to 24 decimal digits");
-    encrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required()->check(digitString);
-    auto* decrypt = app.add_subcommand("decrypt", "Decrypt a string of up to 24 decimal digits");
-    decrypt->add_option("DIGITS", digits, "0 to 24 decimal digits")->required()->check(digitString);
 
     // No subcommand, "help" or one kivtool does not have: what there is.
     const std::string first = argc > 1 ? argv[1] : "";
@@ -180,52 +98,25 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         err << shortUsage(app);
         return kExitUsage;
     }
+    // The chosen command runs while the line is parsed.
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         app.exit(error, out, err);
         return outputWritten(out, err, usageStatus(error));
-    }
-
-    if (lookupCommand->parsed()) {
-        parseDecimalKey(lookupKey, lookup.key);  // checked while parsing
-    }
-    if (dumpJson) {
-        format = "json";
-    }
-    dump.format = format == "records" ? DumpFormat::Records
-                  : format == "json"  ? DumpFormat::Json
-                  : format == "csv"   ? DumpFormat::Csv
-                                      : DumpFormat::Table;
-    int status = kExitUsage;
-    try {
-        if (version->parsed()) {
-            status = runVersion(versionJson, out, err);
-        } else if (lookupCommand->parsed()) {
-            status = runLookup(lookup, in, out, err);
-        } else if (dumpCommand->parsed()) {
-            status = runDump(dump, in, out, err);
-        } else if (checkCommand->parsed()) {
-            status = runCheck(check, in, out, err);
-        } else if (diffCommand->parsed()) {
-            status = runDiff(diff, in, out, err);
-        } else if (buildCommand->parsed()) {
-            status = runBuild(build, in, out, err);
-        } else if (encrypt->parsed()) {
-            status = runCipher(CipherDirection::Encrypt, digits, out, err);
-        } else if (decrypt->parsed()) {
-            status = runCipher(CipherDirection::Decrypt, digits, out, err);
-        }
     } catch (const std::bad_alloc&) {
         out.flush();
-        printError(err, "out of memory");
-        return kExitFailed;
+        return failed(err, "out of memory");
     } catch (const std::exception& error) {
         out.flush();
-        printError(err, error.what());
-        return kExitFailed;
+        return failed(err, error.what());
     }
-    return outputWritten(out, err, status);
+    return outputWritten(out, err, streams.status);
+}
+
+int failed(std::ostream& err, std::string_view text) {
+    printError(err, text);
+    return kExitFailed;
 }
 
 }  // namespace kivtool

@@ -1,61 +1,40 @@
-// kivtool's subcommands. Each reads "-" arguments from `in`, writes its
-// answer to `out` and one line per failure or warning to `err`, and returns
-// the exit status.
+// kivtool's subcommands. Each adds itself to the command line: its
+// arguments, its options and what it runs. A command reads "-" arguments
+// from `in`, writes its answer to `out` and one line per failure or warning
+// to `err`, and leaves its exit status in `status`.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <istream>
-#include <optional>
 #include <ostream>
-#include <string>
+#include <string_view>
 
-#include "record_text.hpp"
+#include "cli.hpp"
+
+namespace CLI {
+class App;
+}
 
 namespace kivtool {
 
-struct LookupOptions {
-    std::string file;
-    std::int32_t key = 0;
-    bool json = false;
+struct CommandStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    int status = kExitUsage;
 };
 
-struct DumpOptions {
-    std::string file;
-    DumpFormat format = DumpFormat::Table;
-    std::string fields;               // "" for the format's default
-    bool all = false;   // every column in the table too
-};
+void addVersionCommand(CLI::App& app, CommandStreams& streams);
+void addLookupCommand(CLI::App& app, CommandStreams& streams);
+void addDumpCommand(CLI::App& app, CommandStreams& streams);
+void addCheckCommand(CLI::App& app, CommandStreams& streams);
+void addDiffCommand(CLI::App& app, CommandStreams& streams);
+void addBuildCommand(CLI::App& app, CommandStreams& streams);
+void addCipherCommands(CLI::App& app, CommandStreams& streams);
 
-struct CheckOptions {
-    std::string file;
-    bool strict = false;  // warnings fail the check too
-    bool json = false;
-};
-
-struct BuildOptions {
-    std::string input;
-    std::string output;
-    bool force = false;
-    bool strict = false;  // refuse keys given twice
-};
-
-struct DiffOptions {
-    std::string first;
-    std::string second;
-    bool json = false;
-};
-
-enum class CipherDirection { Encrypt, Decrypt };
-
-int runVersion(bool json, std::ostream& out, std::ostream& err);
-int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
-int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
-int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
-int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
-int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
-int runCipher(CipherDirection direction, const std::string& digits, std::ostream& out, std::ostream& err);
+// Says `text` as kivtool's error on `err`; the status of a failed operation.
+int failed(std::ostream& err, std::string_view text);
 
 // Indented JSON; bytes that are not UTF-8 become U+FFFD instead of failing.
 inline void printJson(std::ostream& out, const nlohmann::ordered_json& value) {

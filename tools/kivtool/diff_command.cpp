@@ -1,9 +1,11 @@
 // diff: what changes for a caller between two databases. Keys are compared
 // by what a lookup of each returns: the record of its first entry.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "cli.hpp"
@@ -12,6 +14,7 @@
 #include "messages.hpp"
 #include "product_fields.hpp"
 #include "repeated_keys.hpp"
+#include "sif_image.hpp"
 #include "text_output.hpp"
 
 namespace kivtool {
@@ -67,7 +70,11 @@ std::string valueText(const ProductField& field, std::int64_t value) {
                                                        : TextOutput::integerText(value).view());
 }
 
-}  // namespace
+struct DiffOptions {
+    std::string first;
+    std::string second;
+    bool json = false;
+};
 
 int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     if (options.first == "-" && options.second == "-") {
@@ -199,6 +206,20 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
     });
     text.put("\n}\n");
     return same ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+void addDiffCommand(CLI::App& app, CommandStreams& streams) {
+    auto options = std::make_shared<DiffOptions>();
+    auto* command =
+        app.add_subcommand("diff", "What changes for a caller between two SIF files: keys and looked-up fields");
+    command->add_option("A", options->first, "The old SIF file (- reads standard input)")->required();
+    command->add_option("B", options->second, "The new SIF file (- reads standard input)")->required();
+    command->add_flag("--json", options->json, "The differences as one JSON object");
+    command->footer("Exit status: 0 every lookup answers the same, 1 some differ, 2 a usage error or a faulty file.");
+    command->callback(
+        [options, &streams] { streams.status = runDiff(*options, streams.in, streams.out, streams.err); });
 }
 
 }  // namespace kivtool

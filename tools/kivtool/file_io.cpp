@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -408,7 +408,7 @@ public:
         }
         if (::MoveFileExA(named_.c_str(), target.c_str(), 0) == 0) {
             return ::GetLastError() == ERROR_ALREADY_EXISTS || ::GetLastError() == ERROR_FILE_EXISTS ? "exists"
-                                                                                                      : windowsReason();
+                                                                                                     : windowsReason();
         }
         named_.clear();
         return {};
@@ -451,7 +451,9 @@ public:
 
 private:
 #if !defined(_WIN32)
-    std::string descriptorPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::string descriptorPath() const {
+        return "/proc/self/fd/" + std::to_string(fd_);
+    }
 #endif
 
     // Gives a file without a name a temporary one in `folder`.

@@ -31,8 +31,8 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
         return readWhole(readOpened(file, name, kLargestImageInput));
     }
     input.size_ = static_cast<std::int32_t>(file.size);
-    input.buffer_.reset(
-        new std::uint8_t[static_cast<std::size_t>(kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk))]);
+    input.buffer_.reset(new std::uint8_t[static_cast<std::size_t>(
+        kiv::sif::ChunkedImage<Reader>::bufferCapacity(input.size_, kChunk))]);
     input.file_ = std::move(file.file);
     return input;
 }
