@@ -19,6 +19,13 @@ namespace {
     std::abort();
 }
 
+// The entry's key, length and record as a lookup of its key would copy it.
+kivtool::EntryContent decodeContent(const kivtool::EntryView& entry) noexcept {
+    kivtool::EntryContent content{entry.key(), entry.length, InstallerProductInfo{}};
+    kiv::sif::decodeEntry(entry.at, content.record);
+    return content;
+}
+
 // What a refusal may take of a line, the input's excerpts included.
 constexpr std::size_t kLongestMessage = 240;
 
@@ -42,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (seen >= entries.size()) {
             fault("the image holds more entries than were read");
         }
-        const kivtool::EntryContent back = kivtool::decodeContent(view);
+        const kivtool::EntryContent back = decodeContent(view);
         const kivtool::EntryContent& given = entries[seen];
         if (back.key != given.key || back.length != given.length) {
             fault("an entry's key or length did not survive the image");

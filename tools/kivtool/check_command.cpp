@@ -9,7 +9,7 @@
 #include "commands.hpp"
 #include "image_check.hpp"
 #include "messages.hpp"
-#include "result_codes.hpp"
+#include "result_names.hpp"
 
 namespace kivtool {
 

@@ -11,7 +11,7 @@
 #include "commands.hpp"
 #include "decimal_arguments.hpp"
 #include "messages.hpp"
-#include "result_codes.hpp"
+#include "result_names.hpp"
 
 namespace kivtool {
 

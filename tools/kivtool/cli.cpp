@@ -93,7 +93,7 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
                                    [&](const CLI::App* command) { return command->get_name() == first; });
     if (!known && (first.empty() || first[0] != '-')) {
         if (!first.empty() && first != "help") {
-            printError(err, "there is no subcommand " + quotedExcerpt(first));
+            printError(err, "there is no subcommand " + excerptOf(first));
         }
         err << shortUsage(app);
         return kExitUsage;

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "messages.hpp"
+
 namespace kivtool {
-namespace {
-
-// The argument as it is shown in a message: at most 40 characters of it.
-std::string shown(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
-}
-
-}  // namespace
 
 std::string parseDecimalKey(std::string_view text, std::int32_t& value) {
     const bool signed_ = !text.empty() && (text[0] == '-' || text[0] == '+');
     const std::string_view digits = signed_ ? text.substr(1) : text;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return "must be a decimal integer (digits with an optional sign), not " + shown(text);
+        return "must be a decimal integer (digits with an optional sign), not " + excerptOf(text);
     }
     // Capped once past the range, so that no number of digits overflows.
     constexpr std::int64_t kPastTheRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
@@ -28,7 +21,7 @@ std::string parseDecimalKey(std::string_view text, std::int32_t& value) {
     }
     const std::int64_t number = text[0] == '-' ? -magnitude : magnitude;
     if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
-        return "must be from -2147483648 to 2147483647, not " + shown(text);
+        return "must be from -2147483648 to 2147483647, not " + excerptOf(text);
     }
     value = static_cast<std::int32_t>(number);
     return "";

@@ -202,7 +202,7 @@ private:
         return false;
     }
     std::string fieldPrefix(const std::string& name) const {
-        return "entry " + std::to_string(entries.size()) + ", field " + quotedExcerpt(name) + ": ";
+        return "entry " + std::to_string(entries.size()) + ", field " + excerptOf(name) + ": ";
     }
     // An object or array where a value or an entry belongs.
     bool container(const std::string& what) {
@@ -273,7 +273,7 @@ private:
                 fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
                 return std::nullopt;
         }
-        fail(fieldPrefix(fieldName_) + outOfRange(excerptOf(v.text), range));
+        fail(fieldPrefix(fieldName_) + outOfRange(excerptOf(v.text, Excerpt::Number), range));
         return std::nullopt;
     }
 
@@ -286,12 +286,12 @@ private:
         } else if (v.kind == Value::Kind::String) {
             const auto parsed = bitmapFromText(v.text);
             if (!parsed) {
-                return fail(fieldPrefix(fieldName_) + quotedExcerpt(v.text) +
+                return fail(fieldPrefix(fieldName_) + excerptOf(v.text) +
                             " is neither 0x and up to 16 hex digits of the value nor 16 hex digits of the bytes");
             }
             bits = *parsed;
         } else if (v.kind == Value::Kind::OtherNumber && isWholeNumber(v.text)) {
-            return fail(fieldPrefix(fieldName_) + excerptOf(v.text) + " does not fit in 64 bits");
+            return fail(fieldPrefix(fieldName_) + excerptOf(v.text, Excerpt::Number) + " does not fit in 64 bits");
         } else {
             return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
         }
@@ -304,17 +304,11 @@ private:
         return text.size() > start && text.find_first_not_of("0123456789", start) == std::string::npos;
     }
     // A number as written, cut to fit a line.
-    static std::string excerptOf(const std::string& number) {
-        constexpr std::size_t kMost = 40;
-        return number.size() <= kMost
-                   ? number
-                   : number.substr(0, kMost - 3) + "... (" + std::to_string(number.size()) + " digits)";
-    }
     static std::string describe(const Value& v) {
         switch (v.kind) {
-            case Value::Kind::String: return "the string " + quotedExcerpt(v.text);
+            case Value::Kind::String: return "the string " + excerptOf(v.text);
             case Value::Kind::Other: return v.text;
-            default: return excerptOf(v.text);
+            default: return excerptOf(v.text, Excerpt::Number);
         }
     }
 

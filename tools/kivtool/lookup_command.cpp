@@ -12,7 +12,7 @@
 #include "file_io.hpp"
 #include "messages.hpp"
 #include "record_text.hpp"
-#include "result_codes.hpp"
+#include "result_names.hpp"
 
 namespace kivtool {
 

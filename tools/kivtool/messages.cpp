@@ -10,7 +10,7 @@ std::string inputName(std::string_view name) {
     return name == "-" ? std::string("standard input") : std::string(name);
 }
 
-std::string quotedExcerpt(std::string_view text, std::size_t most) {
+std::string excerptOf(std::string_view text, Excerpt kind, std::size_t most) {
     std::string_view shown = text;
     if (text.size() > most) {
         std::size_t cut = most - 3;
@@ -19,6 +19,11 @@ std::string quotedExcerpt(std::string_view text, std::size_t most) {
             --cut;
         }
         shown = text.substr(0, cut);
+    }
+    if (kind == Excerpt::Number) {
+        return shown.size() < text.size()
+                   ? std::string(shown) + "... (" + std::to_string(text.size()) + " digits)"
+                   : std::string(text);
     }
     std::string quoted =
         nlohmann::json(std::string(shown)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,10 +23,13 @@ inline void printWarning(std::ostream& err, std::string_view text) {
 // build -o, standard output).
 std::string inputName(std::string_view name);
 
-// `text` as a JSON string literal of at most about `most` characters of it:
-// a longer text is cut at a character boundary, ends in "..." and says how
-// long it was. Control characters are escaped, so the line stays one line.
-std::string quotedExcerpt(std::string_view text, std::size_t most = 40);
+// How a message shows a piece of the user's input: at most about `most`
+// characters of it, a longer text cut at a character boundary, ending in
+// "..." and saying how long it was ("(N characters)", or for a number
+// "(N digits)"). Text is quoted as a JSON string, control characters
+// escaped, so the line stays one line; a number is shown as it is.
+enum class Excerpt : std::uint8_t { Text, Number };
+std::string excerptOf(std::string_view text, Excerpt kind = Excerpt::Text, std::size_t most = 40);
 
 // The reason an OS call failed, from errno (or "" when it holds none).
 std::string systemReason(int error);

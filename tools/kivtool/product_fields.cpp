@@ -42,9 +42,4 @@ std::array<std::uint8_t, 8> bitmapBytes(const InstallerProductInfo& record, cons
     return bytes;
 }
 
-void setBitmapBytes(InstallerProductInfo& record, const ProductField& field,
-                    const std::array<std::uint8_t, 8>& bytes) noexcept {
-    std::memcpy(at(record, field), bytes.data(), bytes.size());
-}
-
 }  // namespace kivtool

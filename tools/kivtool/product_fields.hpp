@@ -41,7 +41,5 @@ inline std::int64_t storedValue(const std::uint8_t* entry, const ProductField& f
 
 // The 8 bytes of a bitmap field, in stored order.
 std::array<std::uint8_t, 8> bitmapBytes(const InstallerProductInfo& record, const ProductField& field) noexcept;
-void setBitmapBytes(InstallerProductInfo& record, const ProductField& field,
-                    const std::array<std::uint8_t, 8>& bytes) noexcept;
 
 }  // namespace kivtool

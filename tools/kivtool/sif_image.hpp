@@ -30,9 +30,6 @@ struct EntryContent {
     InstallerProductInfo record{};
 };
 
-// The entry's key, length and record as a lookup of its key would copy it.
-EntryContent decodeContent(const EntryView& entry) noexcept;
-
 struct SifFault {
     std::int64_t offset = 0;
     std::optional<std::size_t> entryIndex;

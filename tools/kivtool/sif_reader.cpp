@@ -1,9 +1,8 @@
-// Where and why a SIF image goes wrong, in words, and an entry's content
-// as a lookup copies it.
+// Where and why a SIF image goes wrong, in words.
 #include <string>
 
 #include "product_info/sif/sif_walk.hpp"
-#include "result_codes.hpp"
+#include "result_names.hpp"
 #include "sif_image.hpp"
 
 namespace kivtool {
@@ -49,12 +48,6 @@ std::string whyStopped(const kiv::sif::WalkStop& stop, std::int32_t length, cons
 }
 
 }  // namespace
-
-EntryContent decodeContent(const EntryView& entry) noexcept {
-    EntryContent content{entry.key(), entry.length, InstallerProductInfo{}};
-    kiv::sif::decodeEntry(entry.at, content.record);
-    return content;
-}
 
 std::string describeFault(const SifFault& fault) {
     std::string text = "byte " + std::to_string(fault.offset);

@@ -5,7 +5,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "messages.hpp"
-#include "result_codes.hpp"
+#include "result_names.hpp"
 #include "version_output.hpp"
 
 namespace kivtool {

@@ -1,4 +1,4 @@
-#include "result_codes.hpp"
+#include "result_names.hpp"
 
 #include "common/result_codes.hpp"
 
