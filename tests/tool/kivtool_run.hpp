@@ -1,12 +1,19 @@
 // kivtool's whole command line run in-process, as its suites drive it.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
+#include "kiveu.h"
 
 namespace kiv::test {
 
@@ -41,6 +48,74 @@ inline std::vector<std::string> linesOf(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+inline std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::uint64_t littleEndian(const std::uint8_t (&bytes)[8]) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8U) | bytes[i];
+    }
+    return value;
+}
+
+// How kivtool shows a bitmap: "0x" and its little-endian value in hex.
+inline std::string hexValue(const std::uint8_t (&bytes)[8]) {
+    std::ostringstream hex;
+    hex << "0x" << std::hex << std::setw(16) << std::setfill('0') << littleEndian(bytes);
+    return hex.str();
+}
+
+// Every field of `record` as the tool's JSON names it, bitmaps alternately
+// as hex strings and as integers so that both input forms are exercised.
+inline nlohmann::json recordAsInput(const InstallerProductInfo& p, bool bitmapsAsHex) {
+    auto bitmap = [bitmapsAsHex](const std::uint8_t(&bytes)[8]) -> nlohmann::json {
+        if (!bitmapsAsHex) {
+            return static_cast<std::int64_t>(littleEndian(bytes));
+        }
+        std::string hex;
+        for (const std::uint8_t byte : bytes) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            hex += kDigits[byte >> 4U];
+            hex += kDigits[byte & 0xFU];
+        }
+        return hex;
+    };
+    return {{"structureSize", p.structureSize},
+            {"productIdentifier", p.productIdentifier},
+            {"productRevision", p.productRevision},
+            {"productPlatformsControlValue", p.productPlatformsControlValue},
+            {"productPlatformsBitmap", bitmap(p.productPlatformsBitmap)},
+            {"productLocalesControlValue", p.productLocalesControlValue},
+            {"productLocalesBitmap", bitmap(p.productLocalesBitmap)},
+            {"defaultProductLocaleControlValue", p.defaultProductLocaleControlValue},
+            {"defaultProductLocaleBitmap", bitmap(p.defaultProductLocaleBitmap)},
+            {"seatNumber", p.seatNumber},
+            {"productAttributesControlValue", p.productAttributesControlValue},
+            {"productAttributesBitmap", bitmap(p.productAttributesBitmap)},
+            {"deliveryMethodsControlValue", p.deliveryMethodsControlValue},
+            {"deliveryMethodsBitmap", bitmap(p.deliveryMethodsBitmap)},
+            {"expirationType", p.expirationType},
+            {"expirationValue", p.expirationValue},
+            {"customerAttributesControlValue", p.customerAttributesControlValue},
+            {"customerAttributesBitmap", bitmap(p.customerAttributesBitmap)},
+            {"customerIdentifier", p.customerIdentifier},
+            {"oemIdentifier", p.oemIdentifier},
+            {"oemRelease", p.oemRelease}};
+}
+
+// What lookup --json and dump --json print for the record: bitmaps as the
+// little-endian value, signed as a Java long.
+inline nlohmann::json recordAsOutput(const InstallerProductInfo& p) {
+    return recordAsInput(p, false);
 }
 
 }  // namespace kiv::test

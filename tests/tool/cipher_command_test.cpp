@@ -1,0 +1,78 @@
+// kivtool encrypt and decrypt: the library's digit cipher.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "cli.hpp"
+#include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
+#include "tool/kivtool_run.hpp"
+
+namespace {
+
+using kiv::test::asText;
+using kiv::test::distinctProductInfo;
+using kiv::test::fileText;
+using kiv::test::hexValue;
+using kiv::test::kivtool;
+using kiv::test::linesOf;
+using kiv::test::littleEndian;
+using kiv::test::recordAsInput;
+using kiv::test::recordAsOutput;
+using kiv::test::SifImageBuilder;
+using kiv::test::TempDirectory;
+using kiv::test::TempFile;
+using kiv::test::ToolRun;
+using kiv::test::writeText;
+using nlohmann::json;
+
+TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
+    const ToolRun encrypted = kivtool({"encrypt", "0123456789"});
+    EXPECT_EQ(encrypted.status, 0);
+    EXPECT_EQ(encrypted.out, "7215904420\n");
+    const ToolRun decrypted = kivtool({"decrypt", "7215904420"});
+    EXPECT_EQ(decrypted.out, "0123456789\n");
+
+    // Refused before the library is asked, as a usage error that names the
+    // argument and says what is wrong: the first non-digit, or the length.
+    struct Refused {
+        const char* digits;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"12a4", "kivtool: error: DIGITS: must be decimal digits: character 3 is not a digit\n"},
+        {"-12", "kivtool: error: DIGITS: must be decimal digits: character 1 is not a digit\n"},
+        {"1234567890123456789012345",
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+        {"123456789012345678901234x",  // too long, whatever follows the 24th
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+        {"12345678901234567890123x", "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit\n"},
+    };
+    for (const Refused& c : refused) {
+        const ToolRun run = kivtool({"encrypt", "--", c.digits});
+        EXPECT_EQ(run.status, kivtool::kExitUsage) << c.digits;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.says) << c.digits;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(kivtool({"encrypt", "123456789012345678901234"}).status, kivtool::kExitOk);
+    EXPECT_EQ(kivtool({"encrypt", ""}).out, "\n");
+}
+
+}  // namespace
