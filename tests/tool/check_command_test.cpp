@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "cli.hpp"
 #include "kiveu.h"
 #include "support/sif_image_builder.hpp"
@@ -279,5 +283,37 @@ TEST(KivtoolCheckEdges, RepeatedKeysInAnyOrderAreAllFound) {
                              "entry 3 (byte 314) repeats key 3 of entry 1; entry 4 (byte 408) repeats key 9 of "
                              "entry 0; entry 6 (byte 596) repeats key 7 of entry 2\n");
 }
+
+#if !defined(_WIN32)
+// What is not a regular file: a lookup of its path answers 12, whatever it
+// holds, and check says so beside the verdict on its bytes. A FIFO with no
+// writer is refused at once instead of waited for.
+TEST(KivtoolCheck, WhatALookupOfAPathThatIsNoRegularFileAnswers) {
+    const ToolRun device = kivtool({"check", "/dev/null"});
+    EXPECT_EQ(device.status, kivtool::kExitFailed);
+    EXPECT_EQ(linesOf(device.err).at(0),
+              "kivtool: warning: /dev/null is not a regular file: a lookup of this path answers KIV_ERR_OPEN (12); "
+              "what it held is checked as an image");
+    const ToolRun json = kivtool({"check", "--json", "/dev/null"});
+    EXPECT_EQ(json::parse(json.out)["lookupOfPathAnswers"], 12);
+
+    const TempDirectory dir;
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* command : {"check", "dump", "lookup"}) {
+        std::vector<std::string> args{command, fifo};
+        if (std::string(command) == "lookup") {
+            args = {"diff", fifo, fifo};
+        }
+        const ToolRun waiting = kivtool(args);
+        EXPECT_NE(waiting.status, kivtool::kExitOk) << command;
+        EXPECT_NE(waiting.err.find(fifo + " is a FIFO with no writer: kivtool does not wait for one"),
+                  std::string::npos)
+            << waiting.err;
+    }
+    const TempFile regular(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    EXPECT_EQ(kivtool({"check", regular.string()}).err, "");
+}
+#endif
 
 }  // namespace

@@ -122,13 +122,30 @@ TEST(KivtoolUsage, ExitStatuses) {
     EXPECT_EQ(kivtool({"lookup", "file", "2147483648"}).status, kivtool::kExitUsage);
     EXPECT_EQ(kivtool({"frobnicate"}).status, kivtool::kExitUsage);
 
-    // No subcommand, "help" or an unknown one: the list of subcommands.
+    // No subcommand or an unknown one: the list of subcommands, as a usage
+    // error. "help" asks for it: on standard output, and done.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"help"}, {"frobnicate"}}) {
         const ToolRun run = kivtool(args);
-        EXPECT_EQ(run.status, kivtool::kExitUsage);
+        const bool asked = args.size() == 1 && args[0] == "help";
+        EXPECT_EQ(run.status, asked ? kivtool::kExitOk : kivtool::kExitUsage);
+        const std::string& listed = asked ? run.out : run.err;
         for (const char* command : {"version", "lookup", "dump", "check", "build", "encrypt", "decrypt"}) {
-            EXPECT_NE(run.err.find(std::string("\n  ") + command + " "), std::string::npos) << command << run.err;
+            EXPECT_NE(listed.find(std::string("\n  ") + command + " "), std::string::npos) << command << listed;
         }
+    }
+    // "help COMMAND" is that command's --help.
+    for (const char* command : {"build", "dump", "encrypt"}) {
+        const ToolRun help = kivtool({"help", command});
+        EXPECT_EQ(help.status, kivtool::kExitOk);
+        EXPECT_EQ(help.out, kivtool({command, "--help"}).out) << command;
+    }
+    EXPECT_EQ(kivtool({"help", "frobnicate"}).status, kivtool::kExitUsage);
+    // "-" is named only where an argument takes it.
+    for (const char* command : {"version", "encrypt", "decrypt"}) {
+        EXPECT_EQ(kivtool({command, "--help"}).out.find(" - "), std::string::npos) << command;
+    }
+    for (const char* command : {"lookup", "dump", "check", "diff", "build"}) {
+        EXPECT_NE(kivtool({command, "--help"}).out.find("(- reads standard input"), std::string::npos) << command;
     }
     EXPECT_EQ(kivtool({"frobnicate"}).err.rfind("kivtool: error: there is no subcommand \"frobnicate\"\n", 0), 0U);
     const ToolRun toolVersion = kivtool({"--version"});
@@ -219,7 +236,7 @@ TEST(KivtoolDocs, ManPageAndCompletionMatchTheHelp) {
 
     std::vector<std::string> commands;
     bool listed = false;
-    for (const std::string& line : linesOf(kivtool({"help"}).err)) {
+    for (const std::string& line : linesOf(kivtool({"help"}).out)) {
         if (listed) {
             commands.push_back(line.substr(2, line.find(' ', 2) - 2));
         }

@@ -154,4 +154,20 @@ TEST(KivtoolDumpEdges, TableOfOneEntryIsAsWideAsItsWidestValue) {
               "    0     32     94   6       1        2     3       4        5\n");
 }
 
+// A header no lookup accepts is said before anything is printed, in every
+// format: not even a table's labels or JSON's opening bracket.
+TEST(KivtoolDump, AFaultyHeaderIsSaidBeforeAnythingIsPrinted) {
+    const TempFile shortHeader(SifImageBuilder().truncateBy(8).bytes());
+    const TempFile wrongWords(
+        SifImageBuilder(std::string("Tarvo KIV SIF   ", 16), {1, 0, 1, 0}).entry(1, distinctProductInfo(1)).bytes());
+    for (const TempFile* file : {&shortHeader, &wrongWords}) {
+        for (const char* format : {"table", "json", "csv", "records"}) {
+            const ToolRun run = kivtool({"dump", "--format", format, file->string()});
+            EXPECT_EQ(run.status, kivtool::kExitFailed) << format;
+            EXPECT_EQ(run.out, "") << format;
+            EXPECT_EQ(run.err.rfind("kivtool: error: " + file->string() + ": byte ", 0), 0U) << run.err;
+        }
+    }
+}
+
 }  // namespace

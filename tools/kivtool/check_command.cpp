@@ -51,13 +51,24 @@ int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, s
         return kExitFailed;
     }
     const ImageCheck check = checkImage(*image);
+    // A lookup reads only regular files: of this path it answers 12,
+    // whatever the bytes read here.
+    const bool lookupRefusesPath = options.file != "-" && !image->isRegularFile();
     const std::string name = inputName(options.file);
     const std::size_t warnings = check.warningCount();
     // "sound" only with exit status 0.
     const bool sound = !check.fault && !(options.strict && warnings > 0);
     if (options.json) {
-        printJson(out, checkToJson(options.file, check, sound));
+        nlohmann::ordered_json verdict = checkToJson(options.file, check, sound);
+        if (lookupRefusesPath) {
+            verdict["lookupOfPathAnswers"] = KIV_ERR_OPEN;
+        }
+        printJson(out, verdict);
         return sound ? kExitOk : kExitFailed;
+    }
+    if (lookupRefusesPath) {
+        printWarning(err, name + " is not a regular file: a lookup of this path answers " + resultLabel(KIV_ERR_OPEN) +
+                              "; what it held is checked as an image");
     }
     for (const ImageWarning& warning : check.warnings) {
         printWarning(err, name + ": " + describeWarning(warning));

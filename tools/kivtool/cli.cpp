@@ -40,7 +40,8 @@ std::string toolVersion() {
 }
 
 std::string shortUsage(CLI::App& app) {
-    std::string usage = "usage: kivtool COMMAND [ARGUMENTS] (kivtool COMMAND --help tells more)\ncommands:\n";
+    std::string usage =
+        "usage: kivtool COMMAND [ARGUMENTS] (kivtool help COMMAND or kivtool COMMAND --help tells more)\ncommands:\n";
     for (const CLI::App* command : app.get_subcommands({})) {
         std::string name = command->get_name();
         name.resize(std::max<std::size_t>(name.size(), 10), ' ');
@@ -72,7 +73,6 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
                  "kivtool"};
     app.require_subcommand(1);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
-    app.footer("A FILE or INPUT of - is standard input.");
     app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
         std::string command = "kivtool";
         for (const CLI::App* sub : failed->get_subcommands()) {
@@ -86,13 +86,33 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         add(app, streams);
     }
 
-    // No subcommand, "help" or one kivtool does not have: what there is.
     const std::string first = argc > 1 ? argv[1] : "";
-    const std::vector<CLI::App*> commands = app.get_subcommands({});
-    const bool known = std::any_of(commands.begin(), commands.end(),
-                                   [&](const CLI::App* command) { return command->get_name() == first; });
-    if (!known && (first.empty() || first[0] != '-')) {
-        if (!first.empty() && first != "help") {
+    auto named = [&app](const std::string& name) -> CLI::App* {
+        for (CLI::App* command : app.get_subcommands({})) {
+            if (command->get_name() == name) {
+                return command;
+            }
+        }
+        return nullptr;
+    };
+    // "help" asks for help: kivtool's, or a subcommand's ("help build").
+    if (first == "help" && argc <= 3) {
+        const std::string about = argc == 3 ? argv[2] : "";
+        if (about.empty()) {
+            out << shortUsage(app);
+            return outputWritten(out, err, kExitOk);
+        }
+        if (CLI::App* command = named(about)) {
+            out << command->help("kivtool");
+            return outputWritten(out, err, kExitOk);
+        }
+        printError(err, "there is no subcommand " + excerptOf(about));
+        err << shortUsage(app);
+        return kExitUsage;
+    }
+    // No subcommand, or one kivtool does not have: what there is.
+    if (named(first) == nullptr && (first.empty() || first[0] != '-')) {
+        if (!first.empty()) {
             printError(err, "there is no subcommand " + excerptOf(first));
         }
         err << shortUsage(app);

@@ -45,8 +45,12 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
     } else {
         columns.assign(all.begin(), all.end());
     }
+    // A header that no lookup accepts is said before anything is printed.
+    std::optional<SifFault> fault = image->headerFault();
+    if (fault) {
+        return failed(err, inputName(options.file) + ": " + describeFault(*fault));
+    }
     std::vector<std::size_t> widths;
-    std::optional<SifFault> fault;
     if (chosen == DumpFormat::Table) {
         widths = tableWidths(*image, columns, fault);
     }

@@ -107,6 +107,43 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
     if (isDirectory(name)) {
         return FileError{name + " is a directory"};
     }
+#ifndef _WIN32
+    // A FIFO nobody writes to would hold kivtool until someone does: it is
+    // opened without waiting, and refused when no writer is there.
+    if (struct stat named{}; ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return FileError{cannotOpen(name, errno)};
+        }
+        // Without a writer a read finds the end at once; with one it finds
+        // a byte, or nothing yet.
+        unsigned char first = 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(fd, &first, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0) {
+            ::close(fd);
+            return FileError{name + " is a FIFO with no writer: kivtool does not wait for one"};
+        }
+        if (got < 0 && errno != EAGAIN) {
+            const int failure = errno;
+            ::close(fd);
+            return FileError{"cannot read " + name + ": " + systemReason(failure)};
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        OpenedFile fifo{File(::fdopen(fd, "rb"))};
+        if (!fifo.file) {
+            const int failure = errno;
+            ::close(fd);
+            return FileError{cannotOpen(name, failure)};
+        }
+        if (got == 1) {
+            std::ungetc(first, fifo.file.get());
+        }
+        return fifo;
+    }
+#endif
     OpenedFile opened{File(std::fopen(name.c_str(), "rb"))};
     if (!opened.file) {
         return FileError{cannotOpen(name, errno)};

@@ -48,6 +48,24 @@ public:
         }
         return fault;
     }
+    // The header's fault, if it has one, before any entry is walked.
+    std::optional<SifFault> headerFault() {
+        if (!file_) {
+            kiv::sif::MemoryImage source(memory_.data());
+            return faultOfHeader(source);
+        }
+        std::rewind(file_.get());
+        Reader reader{file_.get()};
+        kiv::sif::ChunkedImage<Reader> source(reader, size_, kChunk, buffer_.get());
+        auto fault = faultOfHeader(source);
+        if (fault && fault->result == KIV_ERR_READ) {
+            return unreadable(reader.error);
+        }
+        return fault;
+    }
+    // Whether a file lookup of the path reads what was read here: a regular
+    // file; standard input, a pipe or a device it refuses (12).
+    [[nodiscard]] bool isRegularFile() const noexcept { return file_ != nullptr; }
     // The image as messages name it: its file, or standard input.
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
 
@@ -70,6 +88,11 @@ private:
     static constexpr std::int32_t kChunk = std::int32_t{1} << 18;
 
     [[nodiscard]] std::optional<SifFault> unreadable(int error) const;
+    template <class Source>
+    std::optional<SifFault> faultOfHeader(Source& source) {
+        const kiv::sif::WalkStop stop = kiv::sif::checkHeader(source, size_);
+        return faultOf(stop, size_, wordNeeded(stop) ? source.bytesAt(stop.offset, 4) : nullptr);
+    }
 
     File file_;
     std::string name_;

@@ -21,9 +21,8 @@ std::string excerptOf(std::string_view text, Excerpt kind, std::size_t most) {
         shown = text.substr(0, cut);
     }
     if (kind == Excerpt::Number) {
-        return shown.size() < text.size()
-                   ? std::string(shown) + "... (" + std::to_string(text.size()) + " digits)"
-                   : std::string(text);
+        return shown.size() < text.size() ? std::string(shown) + "... (" + std::to_string(text.size()) + " digits)"
+                                          : std::string(text);
     }
     std::string quoted =
         nlohmann::json(std::string(shown)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
