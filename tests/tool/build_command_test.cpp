@@ -211,7 +211,7 @@ TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
          "entry 1, field \"seatNumber\": given twice in one entry"},
         {R"([{"key": 1}, 5])", "entry 1: must be a JSON object, not 5"},
         {"[{\"key\": 1},\n {\"key\": 2}\n x]", "not valid JSON at line 3, column 2 (byte "},
-        {"", "not valid JSON at line 1"},
+        {"", "the input is empty"},
         {R"([{"key": 1}, {"seatNumber": 5}])", "entry 1, field \"key\": missing"},
         {R"([{"key": 1, "length": 93}])", "entry 0, field \"length\": 93 is out of range (94 to 2147483647)"},
         {R"([{"key": 1, "length": 2147483647}])", "entry 0, field \"length\": the image would exceed"},
@@ -519,5 +519,68 @@ TEST(KivtoolOutputEdges, AWriteThatFailsHalfWayLeavesTheOldFile) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.json", "old.json", "products.sif"}));
 }
 #endif
+
+// 16 hex digits without 0x are the stored bytes, as earlier files expect,
+// but look like the value: build says both readings, and --strict refuses
+// them. The sample uses the notation dump --json prints and warns of nothing.
+TEST(KivtoolBuild, BitmapDigitsWithoutHexPrefixAreWarnedOf) {
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1, "productPlatformsBitmap": "0300000000000000"},
+                                  {"key": 2, "deliveryMethodsBitmap": "0x0300000000000000"}])");
+    const std::string in = (dir / "in.json").string();
+    const std::string out = (dir / "out.sif").string();
+    const ToolRun run = kivtool({"build", in, "-o", out});
+    EXPECT_EQ(run.status, kivtool::kExitOk) << run.err;
+    EXPECT_EQ(run.err,
+              "kivtool: warning: " + in +
+                  ": 1 bitmap is 16 hex digits without 0x, read as the bytes in stored order, not as the value: "
+                  "entry 0, field \"productPlatformsBitmap\": \"0300000000000000\" is 0x0000000000000003, not "
+                  "0x0300000000000000 (write the value as an integer, or as 0x and its hex digits)\n");
+    EXPECT_EQ(json::parse(kivtool({"lookup", "--json", out, "1"}).out)["productPlatformsBitmap"], 3);
+    EXPECT_EQ(json::parse(kivtool({"lookup", "--json", out, "2"}).out)["deliveryMethodsBitmap"], 0x0300000000000000);
+
+    const ToolRun strict = kivtool({"build", in, "-o", (dir / "strict.sif").string(), "--strict"});
+    EXPECT_EQ(strict.status, kivtool::kExitFailed);
+    EXPECT_NE(strict.err.find("--strict refuses it, nothing was written"), std::string::npos) << strict.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "strict.sif"));
+
+    const ToolRun sample = kivtool(
+        {"build", KIVTOOL_SOURCE_DIR "/../../examples/products.json", "-o", (dir / "sample.sif").string(), "--strict"});
+    EXPECT_EQ(sample.status, kivtool::kExitOk) << sample.err;
+    EXPECT_EQ(sample.err, "");
+}
+
+// What is not a JSON list at all is said as what it is, and a syntax error
+// says what was expected there.
+TEST(KivtoolBuild, InputThatIsNoJsonListSaysWhatItIs) {
+    const TempDirectory dir;
+    const TempFile sif(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
+    const ToolRun fromSif = kivtool({"build", sif.string(), "-o", (dir / "a.sif").string()});
+    EXPECT_EQ(fromSif.err, "kivtool: error: " + sif.string() +
+                               ": the input is a SIF database, not JSON: kivtool dump --json gives its entries as the "
+                               "JSON build reads\n");
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "the input is empty: build reads a JSON array of entries"},
+        {" \n\t", "the input is empty: build reads a JSON array of entries"},
+        {R"([{"key": 1},])",
+         "not valid JSON at line 1, column 13 (byte 13): a comma before ']': JSON allows none after the last item"},
+        {"[{\"key\": 1,\n}]",
+         "not valid JSON at line 2, column 1 (byte 13): a comma before '}': JSON allows none after the last item"},
+        {R"([{"key": 1})",
+         "not valid JSON at line 1, column 11 (byte 12): the input ends too soon, where ']' was expected (a missing "
+         "']' or '}'?)"},
+        {R"([{"key" 1}])", "not valid JSON at line 1, column 9 (byte 9): expected ':'"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = kivtool({"build", "-", "-o", (dir / "b.sif").string()}, c.text);
+        EXPECT_EQ(run.status, kivtool::kExitFailed) << c.text;
+        EXPECT_EQ(run.err, std::string("kivtool: error: standard input: ") + c.says + "\n");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
 
 }  // namespace

@@ -33,12 +33,30 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
     if (const auto* failure = std::get_if<FileError>(&text)) {
         return failed(err, failure->message);
     }
-    auto entries = entriesFromJson(std::get<std::vector<std::uint8_t>>(text));
+    StoredByteBitmaps storedBytes;
+    auto entries = entriesFromJson(std::get<std::vector<std::uint8_t>>(text), &storedBytes);
     text = FileError{};  // the input's bytes are not needed any more
     if (const auto* failure = std::get_if<EntryInputError>(&entries)) {
         return failed(err, inputLabel + ": " + failure->message);
     }
     const auto& contents = std::get<std::vector<EntryContent>>(entries);
+    if (storedBytes.count > 0) {
+        std::string what = countOf(storedBytes.count, "bitmap is", "bitmaps are") +
+                           " 16 hex digits without 0x, read as the bytes in stored order, not as the value:";
+        const char* separator = " ";
+        for (const std::string& example : storedBytes.first) {
+            what += separator + example;
+            separator = "; ";
+        }
+        if (storedBytes.count > storedBytes.first.size()) {
+            what += "; and " + std::to_string(storedBytes.count - storedBytes.first.size()) + " more";
+        }
+        what += " (write the value as an integer, or as 0x and its hex digits)";
+        if (options.strict) {
+            return failed(err, inputLabel + ": " + what + "; --strict refuses it, nothing was written");
+        }
+        printWarning(err, inputLabel + ": " + what);
+    }
 
     // A key given twice is found only at its first entry: check warns of it
     // in the same words.

@@ -6,6 +6,7 @@
 
 #include "messages.hpp"
 #include "product_fields.hpp"
+#include "text_output.hpp"
 
 namespace kivtool {
 
@@ -111,6 +112,7 @@ public:
 
     std::vector<EntryContent> entries;
     std::optional<EntryInputError> error;
+    StoredByteBitmaps* storedBytes = nullptr;
 
     bool null() override { return value({Value::Kind::Other, 0, 0, "null"}); }
     bool boolean(bool b) override { return value({Value::Kind::Other, 0, 0, b ? "true" : "false"}); }
@@ -190,8 +192,40 @@ public:
                 lineStart = i + 1;
             }
         }
-        return fail("not valid JSON at line " + std::to_string(line) + ", column " +
-                    std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " + std::to_string(position) + ")");
+        const std::string where = "not valid JSON at line " + std::to_string(line) + ", column " +
+                                  std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " +
+                                  std::to_string(position) + ")";
+        return fail(where + ": " + whatWasExpected(end, token, ex.what()));
+    }
+    // What the parser looked for, in words: the parser's own list, which is
+    // short whatever the input, with the two mistakes people make named.
+    std::string whatWasExpected(std::size_t end, const std::string& token, const std::string& parserSays) const {
+        // A closing bracket right after a comma: the parser stopped at the
+        // bracket, the last byte it read.
+        for (const char* closer : {"]", "}"}) {
+            if (parserSays.find(std::string("unexpected '") + closer + "'") == std::string::npos || end < 2) {
+                continue;
+            }
+            std::size_t before = end - 2;
+            while (before > 0 &&
+                   (text_[before] == ' ' || text_[before] == '\n' || text_[before] == '\r' || text_[before] == '\t')) {
+                --before;
+            }
+            if (text_[before] == ',') {
+                return std::string("a comma before '") + closer + "': JSON allows none after the last item";
+            }
+        }
+        const std::size_t at = parserSays.find("; expected ");
+        std::string expected = at == std::string::npos ? std::string() : parserSays.substr(at + 11);
+        if (expected.size() > 80) {
+            expected.resize(80);
+        }
+        if (token.empty() || parserSays.find("unexpected end of input") != std::string::npos) {
+            return "the input ends too soon" +
+                   (expected.empty() ? std::string() : ", where " + expected + " was expected") +
+                   " (a missing ']' or '}'?)";
+        }
+        return expected.empty() ? "a mistake in the JSON" : "expected " + expected;
     }
 
 private:
@@ -290,6 +324,10 @@ private:
                             " is neither 0x and up to 16 hex digits of the value nor 16 hex digits of the bytes");
             }
             bits = *parsed;
+            if (v.text.size() == 16 && storedBytes != nullptr && ++storedBytes->count <= kStoredByteExamples) {
+                storedBytes->first.push_back(fieldPrefix(fieldName_) + excerptOf(v.text) + " is " +
+                                             std::string(TextOutput::hexText(bits).view()) + ", not 0x" + v.text);
+            }
         } else if (v.kind == Value::Kind::OtherNumber && isWholeNumber(v.text)) {
             return fail(fieldPrefix(fieldName_) + excerptOf(v.text, Excerpt::Number) + " does not fit in 64 bits");
         } else {
@@ -323,8 +361,20 @@ private:
 
 }  // namespace
 
-std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text) {
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text,
+                                                                         StoredByteBitmaps* storedBytes) {
+    // Two inputs that are no JSON at all, said as what they are.
+    if (std::all_of(text.begin(), text.end(),
+                    [](std::uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; })) {
+        return EntryInputError{"the input is empty: build reads a JSON array of entries"};
+    }
+    if (text.size() >= kiv::sif::kMagic.size() &&
+        std::equal(kiv::sif::kMagic.begin(), kiv::sif::kMagic.end(), text.begin())) {
+        return EntryInputError{
+            "the input is a SIF database, not JSON: kivtool dump --json gives its entries as the JSON build reads"};
+    }
     EntryReader reader(text);
+    reader.storedBytes = storedBytes;
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
     if (reader.error) {
         return *reader.error;

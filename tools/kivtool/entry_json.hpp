@@ -28,6 +28,16 @@ struct EntryInputError {
 // writes) are ignored. The text is read as it is parsed, without a tree of
 // it: a value nested in a field, a name given twice in an entry or a field
 // that is not one is refused at once, naming the entry and the field.
-std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text);
+// Bitmaps written as 16 hex digits without "0x", which are read as the
+// stored bytes ("0300000000000000" is 3) though a reader may take them for
+// the value: how many, and the first few, each saying both readings.
+struct StoredByteBitmaps {
+    std::size_t count = 0;
+    std::vector<std::string> first;
+};
+inline constexpr std::size_t kStoredByteExamples = 3;
+
+std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::span<const std::uint8_t> text,
+                                                                         StoredByteBitmaps* storedBytes = nullptr);
 
 }  // namespace kivtool
