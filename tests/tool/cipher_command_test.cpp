@@ -57,13 +57,21 @@ TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
         const char* says;
     };
     const Refused refused[] = {
-        {"12a4", "kivtool: error: DIGITS: must be decimal digits: character 3 is not a digit\n"},
-        {"-12", "kivtool: error: DIGITS: must be decimal digits: character 1 is not a digit\n"},
+        {"12a4",
+         "kivtool: error: DIGITS: must be decimal digits: character 3 is not a digit (kivtool encrypt --help tells "
+         "more)\n"},
+        {"-12",
+         "kivtool: error: DIGITS: must be decimal digits: character 1 is not a digit (kivtool encrypt --help tells "
+         "more)\n"},
         {"1234567890123456789012345",
-         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes (kivtool encrypt "
+         "--help tells more)\n"},
         {"123456789012345678901234x",  // too long, whatever follows the 24th
-         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes\n"},
-        {"12345678901234567890123x", "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit\n"},
+         "kivtool: error: DIGITS: holds 25 characters, more than the 24 digits the cipher takes (kivtool encrypt "
+         "--help tells more)\n"},
+        {"12345678901234567890123x",
+         "kivtool: error: DIGITS: must be decimal digits: character 24 is not a digit (kivtool encrypt --help tells "
+         "more)\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"encrypt", "--", c.digits});

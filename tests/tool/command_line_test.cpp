@@ -219,10 +219,37 @@ TEST(KivtoolMessages, EveryFailureIsOneLineInOneScheme) {
     const std::string nowhere = (dir / "no such folder" / "out.sif").string();
     EXPECT_EQ(kivtool({"build", (dir / "in.json").string(), "-o", nowhere}).err,
               "kivtool: error: cannot write " + nowhere + ": " + noEntry + "\n");
-    // A usage error: the scheme's line, then where to read more.
-    EXPECT_EQ(kivtool({"dump", "--fields", "key,seats,colour", "x"}).err,
-              "kivtool: error: --fields: \"colour\" is not a column (kivtool dump --help lists them)\n"
-              "(kivtool dump --help tells more)\n");
+    // A usage error: one line in the scheme, with the nearest name where one
+    // is near, and where to read more.
+    struct Usage {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Usage usages[] = {
+        {{"dump", "--fields", "key,seats,colour", "x"},
+         "kivtool: error: --fields: \"colour\" is not a column (kivtool dump --help tells more)\n"},
+        {{"dump", "--fields", "productIdentifer", "x"},
+         "kivtool: error: --fields: \"productIdentifer\" is not a column (did you mean productIdentifier?) (kivtool "
+         "dump "
+         "--help tells more)\n"},
+        {{"build", "in.json", "-o", "x", "--frce"},
+         "kivtool: error: unknown option \"--frce\" (did you mean --force?) (kivtool build --help tells more)\n"},
+        {{"build", "in.json"}, "kivtool: error: --output is required (kivtool build --help tells more)\n"},
+        {{"dump", "--format", "xml", "x"},
+         "kivtool: error: --format: \"xml\" is not one of {table,records,json,csv} (kivtool dump --help tells more)\n"},
+        {{"dump", "x", "--format"}, "kivtool: error: --format needs a value (kivtool dump --help tells more)\n"},
+        {{"dump", "--json", "--format", "csv", "x"},
+         "kivtool: error: --format and --json cannot be given together (kivtool dump --help tells more)\n"},
+        {{"encrypt", "1", "2"}, "kivtool: error: one argument too many: \"2\" (kivtool encrypt --help tells more)\n"},
+    };
+    for (const Usage& usage : usages) {
+        const ToolRun run = kivtool(usage.args);
+        EXPECT_EQ(run.status, kivtool::kExitUsage) << usage.err;
+        EXPECT_EQ(run.err, usage.err);
+    }
+    EXPECT_EQ(kivtool({"build", "-", "-o", "-"}, R"([{"key": 1, "productIdentifer": 2}])").err,
+              "kivtool: error: standard input: entry 0, field \"productIdentifer\": unknown field (did you mean "
+              "productIdentifier?)\n");
 }
 
 // The man page and the bash completion describe the command line that

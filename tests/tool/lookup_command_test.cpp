@@ -123,16 +123,33 @@ TEST(KivtoolLookup, KeysAreDecimalAndNothingElse) {
         const char* says;
     };
     const Refused refused[] = {
-        {"0x3E8", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"0x3E8\"\n"},
-        {"08.0", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"08.0\"\n"},
-        {"1e3", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"1e3\"\n"},
-        {" 12", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \" 12\"\n"},
-        {"12 ", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"12 \"\n"},
-        {"-", "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"-\"\n"},
-        {"2147483648", "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"2147483648\"\n"},
-        {"-2147483649", "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"-2147483649\"\n"},
+        {"0x3E8",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"0x3E8\" (kivtool lookup "
+         "--help tells more)\n"},
+        {"08.0",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"08.0\" (kivtool lookup "
+         "--help tells more)\n"},
+        {"1e3",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"1e3\" (kivtool lookup "
+         "--help tells more)\n"},
+        {" 12",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \" 12\" (kivtool lookup "
+         "--help tells more)\n"},
+        {"12 ",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"12 \" (kivtool lookup "
+         "--help tells more)\n"},
+        {"-",
+         "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"-\" (kivtool lookup "
+         "--help tells more)\n"},
+        {"2147483648",
+         "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"2147483648\" (kivtool lookup --help tells "
+         "more)\n"},
+        {"-2147483649",
+         "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"-2147483649\" (kivtool lookup --help "
+         "tells more)\n"},
         {"99999999999999999999999",
-         "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"99999999999999999999999\"\n"},
+         "kivtool: error: KEY: must be from -2147483648 to 2147483647, not \"99999999999999999999999\" (kivtool lookup "
+         "--help tells more)\n"},
     };
     for (const Refused& c : refused) {
         const ToolRun run = kivtool({"lookup", file.string(), "--", c.key});

@@ -50,6 +50,50 @@ std::string shortUsage(CLI::App& app) {
     return usage;
 }
 
+// A usage error in kivtool's scheme, on one line: CLI11's texts in
+// kivtool's words, an unknown option with the nearest one kivtool has, and
+// where to read more.
+std::string usageMessage(const CLI::App* failed, const CLI::Error& error) {
+    std::string command = "kivtool";
+    for (const CLI::App* sub : failed->get_subcommands()) {
+        command += " " + sub->get_name();
+        failed = sub;
+    }
+    std::string text = error.what();
+    static const std::string kUnexpected[] = {"The following argument was not expected: ",
+                                              "The following arguments were not expected: "};
+    for (const std::string& prefix : kUnexpected) {
+        if (text.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string extra = text.substr(prefix.size(), text.find(' ', prefix.size()) - prefix.size());
+        if (!extra.empty() && extra[0] == '-') {
+            std::vector<std::string> options;
+            for (const CLI::Option* option : failed->get_options()) {
+                for (const std::string& name : option->get_lnames()) {
+                    options.push_back("--" + name);
+                }
+            }
+            text = "unknown option " + excerptOf(extra) + nearestNameHint(extra, options);
+        } else {
+            text = "one argument too many: " + excerptOf(text.substr(prefix.size()));
+        }
+    }
+    if (const std::string missing = " missing";
+        text.size() > missing.size() && text.ends_with(missing) && text.find(": 1 required ") != std::string::npos) {
+        text = text.substr(0, text.find(':')) + " needs a value";
+    }
+    if (const std::size_t notIn = text.find(" not in {"); notIn != std::string::npos && text.find(": ") < notIn) {
+        const std::size_t colon = text.find(": ");
+        text = text.substr(0, colon) + ": " + excerptOf(text.substr(colon + 2, notIn - colon - 2)) + " is not one of " +
+               text.substr(notIn + 8);
+    }
+    if (const std::size_t excludes = text.find(" excludes "); excludes != std::string::npos && text[0] == '-') {
+        text = text.substr(0, excludes) + " and " + text.substr(excludes + 10) + " cannot be given together";
+    }
+    return "kivtool: error: " + text + " (" + command + " --help tells more)\n";
+}
+
 // `status`, once what was printed has reached standard output: a full disk
 // or any other failed write is a failure, not a success; a reader that went
 // away ends the command quietly.
@@ -73,13 +117,7 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
                  "kivtool"};
     app.require_subcommand(1);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
-    app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
-        std::string command = "kivtool";
-        for (const CLI::App* sub : failed->get_subcommands()) {
-            command += " " + sub->get_name();
-        }
-        return "kivtool: error: " + std::string(error.what()) + "\n(" + command + " --help tells more)\n";
-    });
+    app.failure_message(usageMessage);
     CommandStreams streams{in, out, err};
     for (auto* add : {addVersionCommand, addLookupCommand, addDumpCommand, addCheckCommand, addDiffCommand,
                       addBuildCommand, addCipherCommands}) {

@@ -1,5 +1,7 @@
 #include "dump_columns.hpp"
 
+#include "messages.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -81,8 +83,12 @@ std::variant<std::vector<DumpColumn>, std::string> dumpColumnsNamed(std::string_
             return column.name == name || column.label == name;
         });
         if (found == kColumns.end()) {
-            return std::string(name.empty() ? "an empty name" : "\"" + std::string(name.substr(0, 40)) + "\"") +
-                   " is not a column (kivtool dump --help lists them)";
+            std::vector<std::string> names;
+            for (const DumpColumn& column : kColumns) {
+                names.emplace_back(column.name);
+            }
+            return (name.empty() ? std::string("an empty name") : excerptOf(name)) + " is not a column" +
+                   nearestNameHint(name, names);
         }
         columns.push_back(*found);
         start = comma + 1;

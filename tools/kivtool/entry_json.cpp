@@ -165,7 +165,11 @@ public:
     bool key(string_t& name) override {
         const std::optional<Name> known = nameOf(name);
         if (!known) {
-            return fail(fieldPrefix(name) + "unknown field");
+            std::vector<std::string> names{"key", "length"};
+            for (const ProductField& field : kProductFields) {
+                names.emplace_back(field.name);
+            }
+            return fail(fieldPrefix(name) + "unknown field" + nearestNameHint(name, names));
         }
         if (given_[known->slot]) {
             return fail(fieldPrefix(name) + "given twice in one entry");

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace kivtool {
@@ -31,6 +33,53 @@ std::string excerptOf(std::string_view text, Excerpt kind, std::size_t most) {
         quoted += " (" + std::to_string(text.size()) + " characters)";
     }
     return quoted;
+}
+
+namespace {
+
+// Edits (a letter added, dropped or changed, two swapped) from a to b,
+// letters compared without case.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    };
+    std::vector<std::size_t> before(b.size() + 1);
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        before = previous;
+        previous = row;
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::string nearestNameHint(std::string_view given, const std::vector<std::string>& known) {
+    const std::string* nearest = nullptr;
+    std::size_t best = 0;
+    for (const std::string& name : known) {
+        const std::size_t distance = editDistance(given, name);
+        if (nearest == nullptr || distance < best) {
+            nearest = &name;
+            best = distance;
+        }
+    }
+    // Near enough: a third of the name's letters at most, and never all.
+    if (nearest == nullptr || best == 0 || best > std::max<std::size_t>(1, nearest->size() / 3)) {
+        return {};
+    }
+    return " (did you mean " + *nearest + "?)";
 }
 
 std::string systemReason(int error) {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivtool {
 
@@ -30,6 +31,10 @@ std::string inputName(std::string_view name);
 // escaped, so the line stays one line; a number is shown as it is.
 enum class Excerpt : std::uint8_t { Text, Number };
 std::string excerptOf(std::string_view text, Excerpt kind = Excerpt::Text, std::size_t most = 40);
+
+// " (did you mean NAME?)" for the name among `known` nearest to `given`, if
+// one is near enough to be what was meant; "" otherwise.
+std::string nearestNameHint(std::string_view given, const std::vector<std::string>& known);
 
 // The reason an OS call failed, from errno (or "" when it holds none).
 std::string systemReason(int error);
