@@ -129,14 +129,15 @@ TEST(KivtoolBuild, DumpAndLookupGiveBackEveryFieldOfEveryEntry) {
 // check warns; --strict refuses it and writes nothing.
 TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
     const TempDirectory dir;
-    writeText(dir / "in.json", R"([{"key": 1}, {"key": 2}, {"key": 1}])");
+    writeText(dir / "in.json", "[\n  {\"key\": 1},\n  {\"key\": 2},\n\n  {\"key\": 1}\n]\n");
     const std::string out = (dir / "out.sif").string();
     const ToolRun built = kivtool({"build", (dir / "in.json").string(), "-o", out});
     EXPECT_EQ(built.status, kivtool::kExitOk) << built.err;
-    // The same words as check's warning.
+    // The same words as check's warning; build names the JSON's entries by
+    // their lines, check the image's by their bytes.
     EXPECT_EQ(built.err, "kivtool: warning: " + (dir / "in.json").string() +
                              ": 1 entry repeats the key of an earlier entry, and a lookup only ever finds the first: "
-                             "entry 2 (byte 220) repeats key 1 of entry 0\n");
+                             "entry 2 (line 5) repeats key 1 of entry 0 (line 2)\n");
     EXPECT_EQ(kivtool({"check", out}).err, "kivtool: warning: " + out +
                                                ": 1 entry repeats the key of an earlier entry, and a lookup only ever "
                                                "finds the first: entry 2 (byte 220) repeats key 1 of entry 0\n");
@@ -145,7 +146,7 @@ TEST(KivtoolBuild, WarnsOfARepeatedKeyAndRefusesItWhenStrict) {
     const std::string strictOut = (dir / "strict.sif").string();
     const ToolRun strict = kivtool({"build", (dir / "in.json").string(), "-o", strictOut, "--strict"});
     EXPECT_EQ(strict.status, kivtool::kExitFailed);
-    EXPECT_NE(strict.err.find("repeats key 1 of entry 0; --strict refuses it, nothing was written\n"),
+    EXPECT_NE(strict.err.find("repeats key 1 of entry 0 (line 2); --strict refuses it, nothing was written\n"),
               std::string::npos)
         << strict.err;
     EXPECT_FALSE(std::filesystem::exists(strictOut));
@@ -161,16 +162,16 @@ TEST(KivtoolBuild, FindsRepeatedKeysInAnyOrder) {
     const Case cases[] = {
         {"1,2,2,3,3,3",
          "3 entries repeat the key of an earlier entry, and a lookup only ever finds the first: entry 2 "
-         "(byte 220) repeats key 2 of entry 1; entry 4 (byte 408) repeats key 3 of entry 3; entry 5 "
-         "(byte 502) repeats key 3 of entry 3"},
+         "(line 1) repeats key 2 of entry 1 (line 1); entry 4 (line 1) repeats key 3 of entry 3 (line 1); entry 5 "
+         "(line 1) repeats key 3 of entry 3 (line 1)"},
         {"3,-1,3,7,-1,3,3",
          "4 entries repeat the key of an earlier entry, and a lookup only ever finds the first: "
-         "entry 2 (byte 220) repeats key 3 of entry 0; entry 4 (byte 408) repeats key -1 of entry "
-         "1; entry 5 (byte 502) repeats key 3 of entry 0; and 1 more"},
+         "entry 2 (line 1) repeats key 3 of entry 0 (line 1); entry 4 (line 1) repeats key -1 of entry "
+         "1 (line 1); entry 5 (line 1) repeats key 3 of entry 0 (line 1); and 1 more"},
         {"-2147483648,2147483647,0,-2147483648",
          "1 entry repeats the key of an earlier entry, and a lookup only ever "
-         "finds the first: entry 3 (byte 314) repeats key -2147483648 of "
-         "entry 0"},
+         "finds the first: entry 3 (line 1) repeats key -2147483648 of "
+         "entry 0 (line 1)"},
     };
     for (const Case& c : cases) {
         json input = json::array();
@@ -192,29 +193,29 @@ TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {R"([{"key": 1}, {"key": 2, "seats": 3}])", "entry 1, field \"seats\": unknown field"},
+        {R"([{"key": 1}, {"key": 2, "seats": 3}])", "entry 1 (line 1), field \"seats\": unknown field"},
         {R"([{"key": 1, "productIdentifier": 40000}])",
-         "entry 0, field \"productIdentifier\": 40000 is out of range (-32768 to 32767)"},
-        {R"([{"key": 2147483648}])", "entry 0, field \"key\": 2147483648 is out of range"},
-        {R"([{"key": 1, "seatNumber": 1.5}])", "entry 0, field \"seatNumber\": must be an integer, not 1.5"},
+         "entry 0 (line 1), field \"productIdentifier\": 40000 is out of range (-32768 to 32767)"},
+        {R"([{"key": 2147483648}])", "entry 0 (line 1), field \"key\": 2147483648 is out of range"},
+        {R"([{"key": 1, "seatNumber": 1.5}])", "entry 0 (line 1), field \"seatNumber\": must be an integer, not 1.5"},
         {R"([{"key": 1}, {"key": 2, "productLocalesBitmap": "00112233445566GG"}])",
-         "entry 1, field \"productLocalesBitmap\": \"00112233445566GG\" is neither 0x and up to 16 hex digits"},
+         "entry 1 (line 1), field \"productLocalesBitmap\": \"00112233445566GG\" is neither 0x and up to 16 hex digits"},
         {R"([{"key": 1, "productLocalesBitmap": "0011"}])",
-         "entry 0, field \"productLocalesBitmap\": \"0011\" is neither 0x and up to 16 hex digits"},
+         "entry 0 (line 1), field \"productLocalesBitmap\": \"0011\" is neither 0x and up to 16 hex digits"},
         {R"([{"key": 1, "productLocalesBitmap": 18446744073709551616}])",
-         "entry 0, field \"productLocalesBitmap\": 18446744073709551616 does not fit in 64 bits"},
+         "entry 0 (line 1), field \"productLocalesBitmap\": 18446744073709551616 does not fit in 64 bits"},
         {R"([{"key": 1, "productLocalesBitmap": true}])",
-         "entry 0, field \"productLocalesBitmap\": must be an integer or a hex string, not true"},
-        {R"([{"key": "1"}])", "entry 0, field \"key\": must be an integer, not the string \"1\""},
-        {R"([{"key": 1, "key": 2}])", "entry 0, field \"key\": given twice in one entry"},
+         "entry 0 (line 1), field \"productLocalesBitmap\": must be an integer or a hex string, not true"},
+        {R"([{"key": "1"}])", "entry 0 (line 1), field \"key\": must be an integer, not the string \"1\""},
+        {R"([{"key": 1, "key": 2}])", "entry 0 (line 1), field \"key\": given twice in one entry"},
         {R"([{"key": 1}, {"key": 2, "seatNumber": 1, "seatNumber": 1}])",
-         "entry 1, field \"seatNumber\": given twice in one entry"},
-        {R"([{"key": 1}, 5])", "entry 1: must be a JSON object, not 5"},
+         "entry 1 (line 1), field \"seatNumber\": given twice in one entry"},
+        {R"([{"key": 1}, 5])", "entry 1 (line 1): must be a JSON object, not 5"},
         {"[{\"key\": 1},\n {\"key\": 2}\n x]", "not valid JSON at line 3, column 2 (byte "},
         {"", "the input is empty"},
-        {R"([{"key": 1}, {"seatNumber": 5}])", "entry 1, field \"key\": missing"},
-        {R"([{"key": 1, "length": 93}])", "entry 0, field \"length\": 93 is out of range (94 to 2147483647)"},
-        {R"([{"key": 1, "length": 2147483647}])", "entry 0, field \"length\": the image would exceed"},
+        {R"([{"key": 1}, {"seatNumber": 5}])", "entry 1 (line 1), field \"key\": missing"},
+        {R"([{"key": 1, "length": 93}])", "entry 0 (line 1), field \"length\": 93 is out of range (94 to 2147483647)"},
+        {R"([{"key": 1, "length": 2147483647}])", "entry 0 (line 1), field \"length\": the image would exceed"},
         {R"({"key": 1})", "the input must be a JSON array of entries, not an object"},
         {R"([{"key": 1},])", "not valid JSON"},
     };
@@ -259,20 +260,20 @@ TEST(KivtoolBuild, HostileJsonIsRefusedInOneShortLine) {
     };
     const Case cases[] = {
         {"a field nested 50,000 deep", R"([{"key": 1}, {"key": 2, "seatNumber": )" + deep + "}]",
-         "entry 1, field \"seatNumber\": must be an integer, not an array"},
-        {"entries nested 50,000 deep", deep, "entry 0: must be a JSON object, not an array"},
+         "entry 1 (line 1), field \"seatNumber\": must be an integer, not an array"},
+        {"entries nested 50,000 deep", deep, "entry 0 (line 1): must be a JSON object, not an array"},
         {"a 5 MB number", R"([{"key": 1, "oemRelease": )" + huge + "}]",
-         "entry 0, field \"oemRelease\": 7777777777777777777777777777777777777... (5000000 digits) is out of "
+         "entry 0 (line 1), field \"oemRelease\": 7777777777777777777777777777777777777... (5000000 digits) is out of "
          "range (-32768 to 32767)"},
         {"a 5 MB number in 64 bits", R"([{"key": 1, "productLocalesBitmap": -)" + huge + "}]",
-         "entry 0, field \"productLocalesBitmap\": -777777777777777777777777777777777777... (5000001 digits) does "
+         "entry 0 (line 1), field \"productLocalesBitmap\": -777777777777777777777777777777777777... (5000001 digits) does "
          "not fit in 64 bits"},
         {"a 5 MB string", R"([{"key": 1, "deliveryMethodsBitmap": ")" + huge + "\"}]",
-         "entry 0, field \"deliveryMethodsBitmap\": \"7777777777777777777777777777777777777...\" (5000000 "
+         "entry 0 (line 1), field \"deliveryMethodsBitmap\": \"7777777777777777777777777777777777777...\" (5000000 "
          "characters) is neither"},
         {"a long unknown name", R"([{"key": 1, ")" + longName + R"(": 1}])",
-         "entry 0, field \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" (100000 characters): unknown field"},
-        {"a control character", "[{\"key\": 1, \"a\\nb\": 1}]", "entry 0, field \"a\\nb\": unknown field"},
+         "entry 0 (line 1), field \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" (100000 characters): unknown field"},
+        {"a control character", "[{\"key\": 1, \"a\\nb\": 1}]", "entry 0 (line 1), field \"a\\nb\": unknown field"},
     };
     for (const Case& c : cases) {
         const TempDirectory dir;
@@ -392,7 +393,7 @@ TEST(KivtoolBuildEdges, TheLargestImageIsBuiltAndOneByteMoreIsRefused) {
     writeText(dir / "over.json", R"([{"key": 1, "length": 94}, {"key": 2, "length": 2147483522}])");
     const ToolRun over = kivtool({"build", (dir / "over.json").string(), "-o", target});
     EXPECT_EQ(over.status, kivtool::kExitFailed);
-    EXPECT_NE(over.err.find("entry 1, field \"length\": the image would exceed"), std::string::npos) << over.err;
+    EXPECT_NE(over.err.find("entry 1 (line 1), field \"length\": the image would exceed"), std::string::npos) << over.err;
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // Header, an entry of 94 bytes, and one that reaches the largest size.
@@ -534,7 +535,7 @@ TEST(KivtoolBuild, BitmapDigitsWithoutHexPrefixAreWarnedOf) {
     EXPECT_EQ(run.err,
               "kivtool: warning: " + in +
                   ": 1 bitmap is 16 hex digits without 0x, read as the bytes in stored order, not as the value: "
-                  "entry 0, field \"productPlatformsBitmap\": \"0300000000000000\" is 0x0000000000000003, not "
+                  "entry 0 (line 1), field \"productPlatformsBitmap\": \"0300000000000000\" is 0x0000000000000003, not "
                   "0x0300000000000000 (write the value as an integer, or as 0x and its hex digits)\n");
     EXPECT_EQ(json::parse(kivtool({"lookup", "--json", out, "1"}).out)["productPlatformsBitmap"], 3);
     EXPECT_EQ(json::parse(kivtool({"lookup", "--json", out, "2"}).out)["deliveryMethodsBitmap"], 0x0300000000000000);

@@ -248,7 +248,7 @@ TEST(KivtoolMessages, EveryFailureIsOneLineInOneScheme) {
         EXPECT_EQ(run.err, usage.err);
     }
     EXPECT_EQ(kivtool({"build", "-", "-o", "-"}, R"([{"key": 1, "productIdentifer": 2}])").err,
-              "kivtool: error: standard input: entry 0, field \"productIdentifer\": unknown field (did you mean "
+              "kivtool: error: standard input: entry 0 (line 1), field \"productIdentifer\": unknown field (did you mean "
               "productIdentifier?)\n");
 }
 

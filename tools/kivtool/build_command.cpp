@@ -59,18 +59,14 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
     }
 
     // A key given twice is found only at its first entry: check warns of it
-    // in the same words.
+    // in the same words, build names the entries by their lines.
     std::vector<std::int32_t> keys;
-    std::vector<std::int64_t> offsets;
-    std::int64_t offset = kHeaderSize;
     for (const EntryContent& entry : contents) {
         keys.push_back(entry.key);
-        offsets.push_back(offset);
-        offset += entry.length;
     }
     const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
     if (repeated.count > 0) {
-        const ImageWarning warning = repeatedKeysWarning(repeated, [&](std::size_t i) { return offsets[i]; });
+        const ImageWarning warning = repeatedKeysWarning(repeated, contents);
         if (options.strict) {
             return failed(err,
                           inputLabel + ": " + describeWarning(warning) + "; --strict refuses it, nothing was written");

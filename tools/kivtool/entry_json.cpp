@@ -1,6 +1,8 @@
 #include "entry_json.hpp"
 
 #include <bitset>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -105,10 +107,46 @@ struct Value {
     std::string text;  // the number as written, the string, or a word naming the type
 };
 
+// How far the parser has read: the reader names an entry by its line.
+struct ReadPosition {
+    std::size_t line = 1;
+};
+
+// The input's bytes as the parser reads them, counting lines on the way.
+class CountingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const std::uint8_t* at, ReadPosition* position) noexcept : at_(at), position_(position) {}
+    reference operator*() const noexcept { return *reinterpret_cast<const char*>(at_); }
+    CountingIterator& operator++() noexcept {
+        if (*at_ == '\n') {
+            ++position_->line;
+        }
+        ++at_;
+        return *this;
+    }
+    CountingIterator operator++(int) noexcept {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const noexcept { return at_ == other.at_; }
+    bool operator!=(const CountingIterator& other) const noexcept { return at_ != other.at_; }
+
+private:
+    const std::uint8_t* at_;
+    ReadPosition* position_;
+};
+
 // Reads the entries straight from the parser's events.
 class EntryReader final : public nlohmann::json::json_sax_t {
 public:
-    explicit EntryReader(std::span<const std::uint8_t> text) : text_(text) {}
+    EntryReader(std::span<const std::uint8_t> text, const ReadPosition& position) : text_(text), position_(position) {}
 
     std::vector<EntryContent> entries;
     std::optional<EntryInputError> error;
@@ -130,6 +168,7 @@ public:
         if (where_ == Where::InArray) {
             where_ = Where::InEntry;
             entry_ = EntryContent{};
+            entry_.line = position_.line;
             kivInst_InstallerProductInfo_constructor(&entry_.record);
             given_.reset();
             return true;
@@ -138,14 +177,13 @@ public:
     }
     bool end_object() override {
         // Only an entry's own end comes here: anything nested was refused.
-        const std::size_t index = entries.size();
         if (!given_[0]) {
-            return fail("entry " + std::to_string(index) + ", field \"key\": missing");
+            return fail(entryName() + ", field \"key\": missing");
         }
         imageSize_ += entry_.length;
         if (imageSize_ > kLargestImage) {
-            return fail("entry " + std::to_string(index) + ", field \"length\": the image would exceed " +
-                        std::to_string(kLargestImage) + " bytes, more than the library reads");
+            return fail(entryName() + ", field \"length\": the image would exceed " + std::to_string(kLargestImage) +
+                        " bytes, more than the library reads");
         }
         entries.push_back(entry_);
         where_ = Where::InArray;
@@ -239,16 +277,19 @@ private:
         error = EntryInputError{std::move(message)};
         return false;
     }
-    std::string fieldPrefix(const std::string& name) const {
-        return "entry " + std::to_string(entries.size()) + ", field " + excerptOf(name) + ": ";
+    // The entry being read, by its index and the line it starts on.
+    std::string entryName() const {
+        return "entry " + std::to_string(entries.size()) + " (line " +
+               std::to_string(where_ == Where::InEntry ? entry_.line : position_.line) + ")";
     }
+    std::string fieldPrefix(const std::string& name) const { return entryName() + ", field " + excerptOf(name) + ": "; }
     // An object or array where a value or an entry belongs.
     bool container(const std::string& what) {
         if (where_ == Where::Start) {
             return fail("the input must be a JSON array of entries, not " + what);
         }
         if (where_ == Where::InArray) {
-            return fail("entry " + std::to_string(entries.size()) + ": must be a JSON object, not " + what);
+            return fail(entryName() + ": must be a JSON object, not " + what);
         }
         return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + what);
     }
@@ -262,7 +303,7 @@ private:
             return fail("the input must be a JSON array of entries, not " + describe(v));
         }
         if (where_ == Where::InArray) {
-            return fail("entry " + std::to_string(entries.size()) + ": must be a JSON object, not " + describe(v));
+            return fail(entryName() + ": must be a JSON object, not " + describe(v));
         }
         if (name_.field != nullptr && name_.field->kind == FieldKind::Bitmap) {
             return bitmapValue(v);
@@ -355,6 +396,7 @@ private:
     }
 
     std::span<const std::uint8_t> text_;
+    const ReadPosition& position_;
     Where where_ = Where::Start;
     EntryContent entry_;
     std::bitset<4 + kProductFields.size()> given_;
@@ -377,9 +419,11 @@ std::variant<std::vector<EntryContent>, EntryInputError> entriesFromJson(std::sp
         return EntryInputError{
             "the input is a SIF database, not JSON: kivtool dump --json gives its entries as the JSON build reads"};
     }
-    EntryReader reader(text);
+    ReadPosition position;
+    EntryReader reader(text, position);
     reader.storedBytes = storedBytes;
-    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+    const bool parsed = nlohmann::json::sax_parse(CountingIterator(text.data(), &position),
+                                                  CountingIterator(text.data() + text.size(), &position), &reader);
     if (reader.error) {
         return *reader.error;
     }

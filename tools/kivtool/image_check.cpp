@@ -22,17 +22,39 @@ std::string entriesDo(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
+namespace {
+
+ImageWarning repeatedKeysWarningOf(const RepeatedKeys& repeated) {
+    return {"repeatedKey",
+            repeated.count,
+            entriesDo(repeated.count, "repeats", "repeat") +
+                " the key of an earlier entry, and a lookup only ever finds the first",
+            {}};
+}
+
+}  // namespace
+
 ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,
                                  const std::function<std::int64_t(std::size_t)>& offsetOf) {
-    ImageWarning warning{"repeatedKey",
-                         repeated.count,
-                         entriesDo(repeated.count, "repeats", "repeat") +
-                             " the key of an earlier entry, and a lookup only ever finds the first",
-                         {}};
+    ImageWarning warning = repeatedKeysWarningOf(repeated);
     for (const RepeatedKey& example : repeated.first) {
         warning.first.push_back(
-            {example.index, offsetOf(example.index),
-             "repeats key " + std::to_string(example.key) + " of entry " + std::to_string(example.firstIndex)});
+            {example.index,
+             offsetOf(example.index),
+             "repeats key " + std::to_string(example.key) + " of entry " + std::to_string(example.firstIndex),
+             {}});
+    }
+    return warning;
+}
+
+ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated, std::span<const EntryContent> entries) {
+    ImageWarning warning = repeatedKeysWarningOf(repeated);
+    auto line = [&](std::size_t index) { return "line " + std::to_string(entries[index].line); };
+    for (const RepeatedKey& example : repeated.first) {
+        warning.first.push_back({example.index, 0,
+                                 "repeats key " + std::to_string(example.key) + " of entry " +
+                                     std::to_string(example.firstIndex) + " (" + line(example.firstIndex) + ")",
+                                 line(example.index)});
     }
     return warning;
 }
@@ -47,12 +69,14 @@ void noteUnusualLength(const EntryView& entry, ImageWarning& shortLength, ImageW
     const auto index = static_cast<std::size_t>(entry.index);
     if (entry.length < kEntryFieldsSize) {
         if (++shortLength.count <= kWarningExamples) {
-            shortLength.first.push_back({index, entry.offset, "has length " + std::to_string(entry.length)});
+            shortLength.first.push_back({index, entry.offset, "has length " + std::to_string(entry.length), {}});
         }
     } else if (++pastEnd.count <= kWarningExamples) {
-        pastEnd.first.push_back({index, entry.offset,
-                                 "has length " + std::to_string(entry.length) + ", " + std::to_string(entry.remaining) +
-                                     " bytes are left"});
+        pastEnd.first.push_back(
+            {index,
+             entry.offset,
+             "has length " + std::to_string(entry.length) + ", " + std::to_string(entry.remaining) + " bytes are left",
+             {}});
     }
 }
 
@@ -103,7 +127,8 @@ std::string describeWarning(const ImageWarning& warning) {
     const char* separator = " ";
     for (const WarningExample& example : warning.first) {
         text += separator;
-        text += "entry " + std::to_string(example.index) + " (byte " + std::to_string(example.offset) + ") " +
+        text += "entry " + std::to_string(example.index) + " (" +
+                (example.place.empty() ? "byte " + std::to_string(example.offset) : example.place) + ") " +
                 example.detail;
         separator = "; ";
     }

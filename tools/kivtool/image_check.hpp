@@ -22,6 +22,7 @@ struct WarningExample {
     std::size_t index = 0;
     std::int64_t offset = 0;
     std::string detail;  // "has length 60", "repeats key 1 of entry 0"
+    std::string place;   // where the entry is, when not its byte offset: "line 4" of a JSON input
 };
 
 struct ImageWarning {
@@ -44,9 +45,12 @@ inline constexpr std::size_t kWarningExamples = 3;
 
 ImageCheck checkImage(ImageInput& image);
 
-// The warning of repeated keys; `offsetOf(i)` is entry i's byte offset.
+// The warning of repeated keys in an image; `offsetOf(i)` is entry i's
+// byte offset.
 ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated,
                                  const std::function<std::int64_t(std::size_t)>& offsetOf);
+// The same of a JSON input: each entry named by its line there.
+ImageWarning repeatedKeysWarning(const RepeatedKeys& repeated, std::span<const EntryContent> entries);
 
 // One line: what, then the first entries, then how many more.
 std::string describeWarning(const ImageWarning& warning);

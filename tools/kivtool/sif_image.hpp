@@ -28,6 +28,7 @@ struct EntryContent {
     std::int32_t key = 0;
     std::int32_t length = kEntryFieldsSize;
     InstallerProductInfo record{};
+    std::size_t line = 0;  // where the entry starts in the JSON it was read from
 };
 
 struct SifFault {
