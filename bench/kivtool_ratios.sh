@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# kivtool on a 1 GB image (11.4 million entries of 94 bytes) beside the
-# library's own file lookup of a key no entry carries, which walks the whole
-# image: for each command the best wall time of three runs and its ratio to
-# the lookup's, the processor time of all its threads, and the peak
-# resident memory and its ratio to the image's size. Output goes to
-# /dev/null, so the formatting is timed, not a disk.
+# kivtool on a 1 GB image (11.4 million entries of 94 bytes), one thread,
+# beside two floors: the library's own file lookup of a key no entry
+# carries, which must read and walk the whole image, and the copy floor of
+# each command's output (the same number of bytes written from memory to
+# /dev/null in kivtool's 64 KiB blocks). For each command: the best wall
+# time of three runs, its processor time (user and system), the ratios of
+# that processor time to each floor's, the output's size and the peak
+# resident memory. Output goes to /dev/null, so the formatting is timed, not
+# a disk. Then the read placement check: the same cached image read 256 KiB
+# at a time into buffers at several offsets past a page boundary.
 # The results in docs/benchmarks.md come from this command.
 #
 #   bench/kivtool_ratios.sh [ENTRIES, default 11400000]
@@ -19,6 +23,8 @@ kivtool="$PWD/build/sample/tools/kivtool/kivtool"
 
 data=build/bench-data
 mkdir -p "$data"
+cc -O2 -o "$data/write_floor" bench/write_floor.c
+cc -O2 -o "$data/read_offsets" bench/read_offsets.c
 # An image of distinct keys, seats and bitmaps as kivtool build writes
 # them, keys in order (i * 7) or out of it (i * 48271 mod 2^31-1, a
 # permutation).
@@ -42,9 +48,8 @@ make_image "$image" 0
 make_image "$shuffled" 1
 size=$(stat -c %s "$image")
 
-# Best wall seconds (with that run's processor seconds, user and system, of
-# every thread) and largest peak KiB of three runs of a command:
-# "SECONDS KIB CPU".
+# Best wall seconds (with that run's processor seconds, user and system)
+# and largest peak KiB of three runs of a command: "SECONDS KIB CPU".
 measureCommand() {
     local best="" cpu="" peak=0 run seconds kib user system
     for run in 1 2 3; do
@@ -62,14 +67,15 @@ measure() { measureCommand "$kivtool" "$@"; }
 
 cat "$image" >/dev/null  # in the page cache for every row alike
 read -r lookupSeconds lookupKib lookupCpu < <(measure lookup "$image" -- -1)
-printf '%s entries, %s bytes, %s worker threads for dump\n\n' "$entries" "$size" "$(($(nproc) > 16 ? 15 : $(nproc) - 1))"
-printf '| command | seconds | × lookup (goal < 3) | processor s | peak MiB | × image (goal < 1.5) | output MB |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|\n'
+printf '%s entries, %s bytes, one thread\n\n' "$entries" "$size"
+printf '| command | seconds | processor s | × lookup | output MB | copy floor s | × copy floor | peak MiB |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
 row() {
-    local name="$1" seconds="$2" kib="$3" cpu="$4" bytes="${5:-}"
-    awk -v n="$name" -v s="$seconds" -v k="$kib" -v c="$cpu" -v l="$lookupSeconds" -v z="$size" -v b="$bytes" \
-        'BEGIN { printf "| %s | %.2f | %.1f | %.2f | %.0f | %.3f |", n, s, s / l, c, k / 1024, k * 1024 / z;
-                 if (b != "") printf " %.0f |\n", b / 1e6; else print " |" }'
+    local name="$1" seconds="$2" kib="$3" cpu="$4" bytes="${5:-}" floor="${6:-}"
+    awk -v n="$name" -v s="$seconds" -v k="$kib" -v c="$cpu" -v l="$lookupCpu" -v b="$bytes" -v f="$floor" \
+        'BEGIN { printf "| %s | %.2f | %.2f | %.1f |", n, s, c, c / l;
+                 if (b != "") printf " %.0f | %.3f | %.0f |", b / 1e6, f, (f > 0 ? c / f : 0); else printf " | | |";
+                 printf " %.0f |\n", k / 1024 }'
 }
 row "lookup (absent key)" "$lookupSeconds" "$lookupKib" "$lookupCpu"
 for command in "dump" "dump --json" "dump --format csv" "dump --format records"; do
@@ -77,10 +83,21 @@ for command in "dump" "dump --json" "dump --format csv" "dump --format records";
     read -r seconds kib cpu < <(measure $command "$image")
     # shellcheck disable=SC2086
     bytes=$("$kivtool" $command "$image" | wc -c)
-    row "$command" "$seconds" "$kib" "$cpu" "$bytes"
+    read -r _ _ floorCpu < <(measureCommand "$data/write_floor" "$bytes")
+    row "$command" "$seconds" "$kib" "$cpu" "$bytes" "$floorCpu"
 done
 read -r seconds kib cpu < <(measure check "$image")
 row "check" "$seconds" "$kib" "$cpu"
 cat "$shuffled" >/dev/null
 read -r seconds kib cpu < <(measure check "$shuffled")
 row "check (keys out of order)" "$seconds" "$kib" "$cpu"
+read -r seconds kib cpu < <(measure diff --json "$image" "$shuffled")
+row "diff --json (every key changed)" "$seconds" "$kib" "$cpu"
+
+# Where a read lands: seconds to read the cached image into a buffer at
+# each offset past a page boundary, best of three, and the ratio to offset 0.
+printf '\n| buffer offset | seconds | × offset 0 |\n|---:|---:|---:|\n'
+"$data/read_offsets" "$image" 0 1 16 31 32 48 64 128 4064 |
+    awk '{ if (!($2 in best) || $3 < best[$2]) best[$2] = $3; order[$2] = NR }
+         END { n = asorti(order, keys, "@ind_num_asc"); for (i = 1; i <= n; i++) { o = keys[i];
+               printf "| %d | %.3f | %.2f |\n", o, best[o], best[o] / best[0] } }'
