@@ -4,17 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iterator>
-#include <map>
-#include <random>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -38,13 +32,9 @@
 
 namespace {
 
-using kiv::test::asText;
 using kiv::test::distinctProductInfo;
 using kiv::test::fileText;
-using kiv::test::hexValue;
 using kiv::test::kivtool;
-using kiv::test::linesOf;
-using kiv::test::littleEndian;
 using kiv::test::recordAsInput;
 using kiv::test::recordAsOutput;
 using kiv::test::SifImageBuilder;
@@ -199,7 +189,8 @@ TEST(KivtoolBuild, RefusesBadInputAndWritesNothing) {
         {R"([{"key": 2147483648}])", "entry 0 (line 1), field \"key\": 2147483648 is out of range"},
         {R"([{"key": 1, "seatNumber": 1.5}])", "entry 0 (line 1), field \"seatNumber\": must be an integer, not 1.5"},
         {R"([{"key": 1}, {"key": 2, "productLocalesBitmap": "00112233445566GG"}])",
-         "entry 1 (line 1), field \"productLocalesBitmap\": \"00112233445566GG\" is neither 0x and up to 16 hex digits"},
+         "entry 1 (line 1), field \"productLocalesBitmap\": \"00112233445566GG\" is neither 0x and up to 16 hex "
+         "digits"},
         {R"([{"key": 1, "productLocalesBitmap": "0011"}])",
          "entry 0 (line 1), field \"productLocalesBitmap\": \"0011\" is neither 0x and up to 16 hex digits"},
         {R"([{"key": 1, "productLocalesBitmap": 18446744073709551616}])",
@@ -266,7 +257,8 @@ TEST(KivtoolBuild, HostileJsonIsRefusedInOneShortLine) {
          "entry 0 (line 1), field \"oemRelease\": 7777777777777777777777777777777777777... (5000000 digits) is out of "
          "range (-32768 to 32767)"},
         {"a 5 MB number in 64 bits", R"([{"key": 1, "productLocalesBitmap": -)" + huge + "}]",
-         "entry 0 (line 1), field \"productLocalesBitmap\": -777777777777777777777777777777777777... (5000001 digits) does "
+         "entry 0 (line 1), field \"productLocalesBitmap\": -777777777777777777777777777777777777... (5000001 digits) "
+         "does "
          "not fit in 64 bits"},
         {"a 5 MB string", R"([{"key": 1, "deliveryMethodsBitmap": ")" + huge + "\"}]",
          "entry 0 (line 1), field \"deliveryMethodsBitmap\": \"7777777777777777777777777777777777777...\" (5000000 "
@@ -393,7 +385,8 @@ TEST(KivtoolBuildEdges, TheLargestImageIsBuiltAndOneByteMoreIsRefused) {
     writeText(dir / "over.json", R"([{"key": 1, "length": 94}, {"key": 2, "length": 2147483522}])");
     const ToolRun over = kivtool({"build", (dir / "over.json").string(), "-o", target});
     EXPECT_EQ(over.status, kivtool::kExitFailed);
-    EXPECT_NE(over.err.find("entry 1 (line 1), field \"length\": the image would exceed"), std::string::npos) << over.err;
+    EXPECT_NE(over.err.find("entry 1 (line 1), field \"length\": the image would exceed"), std::string::npos)
+        << over.err;
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // Header, an entry of 94 bytes, and one that reaches the largest size.

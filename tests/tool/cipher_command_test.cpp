@@ -1,23 +1,5 @@
 // kivtool encrypt and decrypt: the library's digit cipher.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iomanip>
-#include <iterator>
-#include <map>
-#include <random>
-#include <regex>
-#include <set>
-#include <sstream>
-#include <streambuf>
-#include <string>
-#include <vector>
 
 #include "cli.hpp"
 #include "kiveu.h"
@@ -27,21 +9,8 @@
 
 namespace {
 
-using kiv::test::asText;
-using kiv::test::distinctProductInfo;
-using kiv::test::fileText;
-using kiv::test::hexValue;
 using kiv::test::kivtool;
-using kiv::test::linesOf;
-using kiv::test::littleEndian;
-using kiv::test::recordAsInput;
-using kiv::test::recordAsOutput;
-using kiv::test::SifImageBuilder;
-using kiv::test::TempDirectory;
-using kiv::test::TempFile;
 using kiv::test::ToolRun;
-using kiv::test::writeText;
-using nlohmann::json;
 
 TEST(KivtoolCipher, EncryptsAndDecryptsThroughTheLibrary) {
     const ToolRun encrypted = kivtool({"encrypt", "0123456789"});

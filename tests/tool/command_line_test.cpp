@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iterator>
-#include <map>
-#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,15 +27,10 @@ namespace {
 using kiv::test::asText;
 using kiv::test::distinctProductInfo;
 using kiv::test::fileText;
-using kiv::test::hexValue;
 using kiv::test::kivtool;
 using kiv::test::linesOf;
-using kiv::test::littleEndian;
-using kiv::test::recordAsInput;
-using kiv::test::recordAsOutput;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
-using kiv::test::TempFile;
 using kiv::test::ToolRun;
 using kiv::test::writeText;
 using nlohmann::json;
@@ -247,9 +237,10 @@ TEST(KivtoolMessages, EveryFailureIsOneLineInOneScheme) {
         EXPECT_EQ(run.status, kivtool::kExitUsage) << usage.err;
         EXPECT_EQ(run.err, usage.err);
     }
-    EXPECT_EQ(kivtool({"build", "-", "-o", "-"}, R"([{"key": 1, "productIdentifer": 2}])").err,
-              "kivtool: error: standard input: entry 0 (line 1), field \"productIdentifer\": unknown field (did you mean "
-              "productIdentifier?)\n");
+    EXPECT_EQ(
+        kivtool({"build", "-", "-o", "-"}, R"([{"key": 1, "productIdentifer": 2}])").err,
+        "kivtool: error: standard input: entry 0 (line 1), field \"productIdentifer\": unknown field (did you mean "
+        "productIdentifier?)\n");
 }
 
 // The man page and the bash completion describe the command line that

@@ -2,20 +2,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
-#include <map>
-#include <random>
-#include <regex>
 #include <set>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -29,18 +20,12 @@ namespace {
 
 using kiv::test::asText;
 using kiv::test::distinctProductInfo;
-using kiv::test::fileText;
 using kiv::test::hexValue;
 using kiv::test::kivtool;
 using kiv::test::linesOf;
-using kiv::test::littleEndian;
-using kiv::test::recordAsInput;
-using kiv::test::recordAsOutput;
 using kiv::test::SifImageBuilder;
-using kiv::test::TempDirectory;
 using kiv::test::TempFile;
 using kiv::test::ToolRun;
-using kiv::test::writeText;
 using nlohmann::json;
 
 // The default table fits 100 columns whatever the values; --fields, --all

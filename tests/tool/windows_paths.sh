@@ -50,8 +50,10 @@ expect 1 "kivtool: error: KIV_ERR_OPEN (12): $W is a directory" lookup "$W" 1
 expect 1 "kivtool: error: $W is a directory" dump "$W"
 expect 1 "kivtool: error: $W\\products.sif exists; use --force to replace it" \
     build "$W\\products.json" -o "$W\\products.sif"
-expect 2 "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"0x10\"
-(kivtool lookup --help tells more)" lookup "$W\\products.sif" 0x10
+expect 2 "kivtool: error: KEY: must be a decimal integer (digits with an optional sign), not \"0x10\" (kivtool lookup --help tells more)" \
+    lookup "$W\\products.sif" 0x10
+# A path from the root of the drive is a file, never a Windows-style option.
+expect 1 "kivtool: error: cannot open /no-such.sif: No such file or directory" check /no-such.sif
 
 # Ω is not in the ANSI code page: never another file's name.
 expect 1 "kivtool: error: KIV_ERR_OPEN (12): $(windows "$work")\\?mega.sif cannot be spelled in the system's ANSI code page (each ? stands for a character it lacks)" \

@@ -116,6 +116,9 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
     CLI::App app{"kivtool: read, check, compare and write SIF product databases, and call the kiveu library",
                  "kivtool"};
     app.require_subcommand(1);
+    // Options are --name and -n on every system: a path such as /data/a.sif
+    // is a file, not a Windows-style option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
     app.failure_message(usageMessage);
     CommandStreams streams{in, out, err};
