@@ -74,7 +74,7 @@ row() {
     local name="$1" seconds="$2" kib="$3" cpu="$4" bytes="${5:-}" floor="${6:-}"
     awk -v n="$name" -v s="$seconds" -v k="$kib" -v c="$cpu" -v l="$lookupCpu" -v b="$bytes" -v f="$floor" \
         'BEGIN { printf "| %s | %.2f | %.2f | %.1f |", n, s, c, c / l;
-                 if (b != "") printf " %.0f | %.3f | %.0f |", b / 1e6, f, (f > 0 ? c / f : 0); else printf " | | |";
+                 if (b != "") printf " %.0f | %.3f | %.1f |", b / 1e6, f, (f > 0 ? c / f : 0); else printf " | | |";
                  printf " %.0f |\n", k / 1024 }'
 }
 row "lookup (absent key)" "$lookupSeconds" "$lookupKib" "$lookupCpu"
@@ -83,7 +83,7 @@ for command in "dump" "dump --json" "dump --format csv" "dump --format records";
     read -r seconds kib cpu < <(measure $command "$image")
     # shellcheck disable=SC2086
     bytes=$("$kivtool" $command "$image" | wc -c)
-    read -r _ _ floorCpu < <(measureCommand "$data/write_floor" "$bytes")
+    floorCpu=$(for run in 1 2 3; do "$data/write_floor" "$bytes" 2>&1 >/dev/null; done | sort -g | head -1)
     row "$command" "$seconds" "$kib" "$cpu" "$bytes" "$floorCpu"
 done
 read -r seconds kib cpu < <(measure check "$image")
@@ -97,7 +97,6 @@ row "diff --json (every key changed)" "$seconds" "$kib" "$cpu"
 # Where a read lands: seconds to read the cached image into a buffer at
 # each offset past a page boundary, best of three, and the ratio to offset 0.
 printf '\n| buffer offset | seconds | × offset 0 |\n|---:|---:|---:|\n'
-"$data/read_offsets" "$image" 0 1 16 31 32 48 64 128 4064 |
-    awk '{ if (!($2 in best) || $3 < best[$2]) best[$2] = $3; order[$2] = NR }
-         END { n = asorti(order, keys, "@ind_num_asc"); for (i = 1; i <= n; i++) { o = keys[i];
-               printf "| %d | %.3f | %.2f |\n", o, best[o], best[o] / best[0] } }'
+"$data/read_offsets" "$image" 0 1 16 31 32 48 64 128 4064 | sort -k2,2n -k3,3g |
+    awk '!($2 in best) { best[$2] = $3; order[++n] = $2 }
+         END { for (i = 1; i <= n; i++) printf "| %d | %.3f | %.2f |\n", order[i], best[order[i]], best[order[i]] / best[0] }'

@@ -19,6 +19,19 @@ std::vector<KeyedEntry> entriesByKey(std::span<const std::int32_t> keys) {
 
 RepeatedKeys findRepeatedKeys(std::span<const std::int32_t> keys, std::size_t examples) {
     RepeatedKeys repeated;
+    // Keys in order need no copy: a key's entries are neighbours, and the
+    // repeats come in entry order.
+    if (std::is_sorted(keys.begin(), keys.end())) {
+        std::size_t first = 0;
+        for (std::size_t index = 1; index < keys.size(); ++index) {
+            if (keys[index] != keys[first]) {
+                first = index;
+            } else if (++repeated.count <= examples) {
+                repeated.first.push_back({index, first, keys[index]});
+            }
+        }
+        return repeated;
+    }
     const std::vector<KeyedEntry> byKey = entriesByKey(keys);
     // The repeats of the lowest indexes, kept in index order as they are found.
     auto earlier = [](const RepeatedKey& a, const RepeatedKey& b) { return a.index < b.index; };
