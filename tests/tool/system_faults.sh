@@ -88,6 +88,22 @@ kill "$alive"
 [ -e ".kivtool-notes.tmp" ] || fail "a file that only looks like a leftover was removed"
 rm -f ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp" other.sif
 
+# A write or read interrupted by a signal is made again, not taken for a
+# failure or for the end.
+"$kivtool" build new.json -o whole.sif >/dev/null
+"$kivtool" dump --json whole.sif > expected.json
+status=0
+"$strace" -f -o /dev/null -e trace=write -e inject=write:error=EINTR:when=1 \
+    "$kivtool" dump --json whole.sif > interrupted.json 2>err.txt || status=$?
+[ "$status" = 0 ] || fail "dump with an interrupted write exited $status: $(cat err.txt)"
+cmp -s interrupted.json expected.json || fail "dump with an interrupted write wrote other bytes"
+status=0
+"$strace" -f -o /dev/null -P "$PWD/whole.sif" -e trace=read -e inject=read:error=EINTR:when=1 \
+    "$kivtool" dump --json - < whole.sif > interrupted.json 2>err.txt || status=$?
+[ "$status" = 0 ] || fail "dump - with an interrupted read exited $status: $(cat err.txt)"
+cmp -s interrupted.json expected.json || fail "dump - with an interrupted read wrote other bytes"
+rm -f whole.sif expected.json interrupted.json
+
 # An input that is not a regular file and never ends is read up to the
 # largest image and one byte more, then refused.
 status=0
