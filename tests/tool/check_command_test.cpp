@@ -278,8 +278,8 @@ TEST(KivtoolCheck, WhatALookupOfAPathThatIsNoRegularFileAnswers) {
     EXPECT_EQ(linesOf(device.err).at(0),
               "kivtool: warning: /dev/null is not a regular file: a lookup of this path answers KIV_ERR_OPEN (12); "
               "what it held is checked as an image");
-    const ToolRun json = kivtool({"check", "--json", "/dev/null"});
-    EXPECT_EQ(json::parse(json.out)["lookupOfPathAnswers"], 12);
+    const ToolRun verdict = kivtool({"check", "--json", "/dev/null"});
+    EXPECT_EQ(json::parse(verdict.out)["lookupOfPathAnswers"], 12);
 
     const TempDirectory dir;
     const std::string fifo = (dir / "fifo").string();
