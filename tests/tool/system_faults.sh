@@ -109,7 +109,9 @@ rm -f whole.sif expected.json interrupted.json
 status=0
 "$strace" -o reads.txt -e trace=read -P /dev/zero "$kivtool" check /dev/zero >/dev/null 2>err.txt || status=$?
 [ "$status" = 1 ] || fail "check /dev/zero exited $status"
-grep -q "^kivtool: error: /dev/zero holds more than 2147483647 bytes" err.txt || fail "check /dev/zero said $(cat err.txt)"
+# (A 32-bit process may find no room for 2 GiB first, and says so.)
+grep -Eq "^kivtool: error: (/dev/zero holds more than 2147483647 bytes|cannot read /dev/zero: out of memory after)" err.txt ||
+    fail "check /dev/zero said $(cat err.txt)"
 read_bytes="$(awk -F'= ' '$NF ~ /^[0-9]+$/ { s += $NF } END { printf "%d", s }' reads.txt)"
 [ "$read_bytes" -le 2147483648 ] || fail "check /dev/zero read $read_bytes bytes"
 rm -f reads.txt

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -67,28 +69,40 @@ bool isDirectory(const std::string& path) {
 template <class ReadSome>
 std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& name, std::uintmax_t expected,
                                                            std::uintmax_t largest, ReadSome&& readSome) {
+    // At most `largest` bytes are held (a 32-bit process cannot hold one
+    // more); one byte past them, read on its own, tells an input that holds
+    // more.
     std::vector<std::uint8_t> bytes;
     constexpr std::size_t kFirstBlock = std::size_t{1} << 16U;
-    bytes.resize(
-        static_cast<std::size_t>(std::min<std::uintmax_t>(expected > 0 ? expected + 1 : kFirstBlock, largest + 1)));
     std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            if (have > largest) {
+    try {
+        bytes.resize(
+            static_cast<std::size_t>(std::min<std::uintmax_t>(expected > 0 ? expected + 1 : kFirstBlock, largest)));
+        for (;;) {
+            if (have == bytes.size()) {
+                if (have == largest) {
+                    std::uint8_t past = 0;
+                    if (readSome(&past, 1) != 0) {
+                        return FileError{inputName(name) + " holds more than " + std::to_string(largest) +
+                                         " bytes, more than " + limitOf(largest)};
+                    }
+                    break;
+                }
+                bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(std::uintmax_t{have} * 2, largest)));
+            }
+            errno = 0;
+            const std::size_t got = readSome(bytes.data() + have, bytes.size() - have);
+            if (got == 0) {
                 break;
             }
-            bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(std::uintmax_t{have} * 2, largest + 1)));
+            have += got;
         }
-        errno = 0;
-        const std::size_t got = readSome(bytes.data() + have, bytes.size() - have);
-        if (got == 0) {
-            break;
-        }
-        have += got;
-    }
-    if (have > largest) {
-        return FileError{inputName(name) + " holds more than " + std::to_string(largest) + " bytes, more than " +
-                         limitOf(largest)};
+    } catch (const std::bad_alloc&) {
+        return FileError{"cannot read " + inputName(name) + ": out of memory after " + std::to_string(have) +
+                         " bytes"};
+    } catch (const std::length_error&) {
+        return FileError{"cannot read " + inputName(name) + ": out of memory after " + std::to_string(have) +
+                         " bytes"};
     }
     bytes.resize(have);
     return bytes;
