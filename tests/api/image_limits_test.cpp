@@ -12,12 +12,7 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,17 +26,11 @@
 namespace {
 
 using kiv::test::BytesBeforeAGuardPage;
+using kiv::test::defaultProductInfo;
 using kiv::test::distinctProductInfo;
 using kiv::test::sameMembers;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempFile;
-
-InstallerProductInfo defaults() {
-    InstallerProductInfo info;
-    std::memset(&info, 0, sizeof info);
-    kivInst_InstallerProductInfo_constructor(&info);
-    return info;
-}
 
 struct LimitCase {
     const char* name;
@@ -57,7 +46,7 @@ std::vector<LimitCase> limitCases() {
     const InstallerProductInfo p3 = distinctProductInfo(3);
     const InstallerProductInfo p4 = distinctProductInfo(4);
     auto fourEntries = [&]() { return SifImageBuilder().entry(1, p1).entry(2, p2).entry(3, p3).entry(4, p4); };
-    const InstallerProductInfo none = defaults();
+    const InstallerProductInfo none = defaultProductInfo();
     return {
         // 376 bytes after the header hold four entries of 94; 375 do not.
         {"four entries, 376 bytes", fourEntries().bytes(), 4, KIV_OK, p4},
@@ -89,7 +78,7 @@ TEST(ImageLimits, MemoryImageEndingAtUnreadableMemory) {
         SCOPED_TRACE(c.name);
         const BytesBeforeAGuardPage image(c.image);
         ASSERT_TRUE(image.ok());
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(kivInst_getKivProductInfoInMem(c.key, image.data(), static_cast<std::int32_t>(c.image.size()), &info),
                   c.expected);
         EXPECT_TRUE(sameMembers(info, c.found));
@@ -101,7 +90,7 @@ TEST(ImageLimits, FileOfTheSameBytes) {
     for (const LimitCase& c : limitCases()) {
         SCOPED_TRACE(c.name);
         const TempFile file(c.image);
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(kivInst_getKivProductInfo(c.key, file.string().c_str(), &info), c.expected);
         EXPECT_TRUE(sameMembers(info, c.found));
     }
@@ -118,12 +107,12 @@ TEST(ImageLimits, LargestFileIsReadWhole) {
     if (error) {
         GTEST_SKIP() << "cannot make a sparse file of 2^31-1 bytes here: " << error.message();
     }
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(77, file.string().c_str(), &info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, p));
-    info = defaults();
+    info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(78, file.string().c_str(), &info), KIV_ERR_NOT_FOUND);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 
 #if !defined(_WIN32)
     // The same bytes as a memory image of the largest length.
@@ -134,7 +123,7 @@ TEST(ImageLimits, LargestFileIsReadWhole) {
     if (mapped == MAP_FAILED) {
         GTEST_SKIP() << "no room to map 2^31-1 bytes in this process";
     }
-    info = defaults();
+    info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfoInMem(77, mapped, kLargest, &info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, p));
     ::munmap(mapped, static_cast<std::size_t>(kLargest));

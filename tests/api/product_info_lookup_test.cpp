@@ -32,18 +32,12 @@
 
 namespace {
 
+using kiv::test::defaultProductInfo;
 using kiv::test::distinctProductInfo;
 using kiv::test::sameMembers;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
 using kiv::test::TempFile;
-
-InstallerProductInfo defaults() {
-    InstallerProductInfo info;
-    std::memset(&info, 0, sizeof info);
-    kivInst_InstallerProductInfo_constructor(&info);
-    return info;
-}
 
 // Both lookups take the same images and must give the same answers. Built
 // against the test build of the library, these cases also run the file
@@ -89,7 +83,7 @@ TEST_P(ProductInfoLookup, FindsTheRecordWithItsStoredStructureSize) {
                            .entry(-7, stored, 120)
                            .entry(3, distinctProductInfo(3))
                            .bytes();
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     ASSERT_EQ(lookUp(GetParam(), -7, image, info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, stored));
     EXPECT_EQ(info.structureSize, 200);
@@ -97,7 +91,7 @@ TEST_P(ProductInfoLookup, FindsTheRecordWithItsStoredStructureSize) {
 
 TEST_P(ProductInfoLookup, ReturnsTheFirstOfTwoEntriesWithTheSameKey) {
     const auto image = SifImageBuilder().entry(5, distinctProductInfo(1)).entry(5, distinctProductInfo(2)).bytes();
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     ASSERT_EQ(lookUp(GetParam(), 5, image, info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, distinctProductInfo(1)));
 }
@@ -183,7 +177,7 @@ std::vector<ImageCase> imageCases() {
 TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
     for (const ImageCase& c : imageCases()) {
         SCOPED_TRACE(c.name);
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         KivResult result = KIV_OK;
         if (c.length != -2 && GetParam().memory) {
             result = kivInst_getKivProductInfoInMem(c.key, c.image.data(), c.length, &info);
@@ -197,7 +191,7 @@ TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
             result = lookUp(GetParam(), c.key, c.image, info);
         }
         EXPECT_EQ(result, c.expected);
-        EXPECT_TRUE(sameMembers(info, c.expected == KIV_OK ? distinctProductInfo(c.recordSeed) : defaults()));
+        EXPECT_TRUE(sameMembers(info, c.expected == KIV_OK ? distinctProductInfo(c.recordSeed) : defaultProductInfo()));
     }
 }
 
@@ -205,9 +199,9 @@ TEST_P(ProductInfoLookup, ReadsImagesAsTheFormatSays) {
 TEST_P(ProductInfoLookup, FailuresLeaveTheRecordUnchanged) {
     for (const Failure& c : failures()) {
         SCOPED_TRACE(c.name);
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(lookUp(GetParam(), 9, c.image, info), c.expected);
-        EXPECT_TRUE(sameMembers(info, defaults()));
+        EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
     }
 }
 
@@ -291,11 +285,11 @@ TEST_P(ProductInfoLookup, WalksRunsWithOneEntryOfAnotherLength) {
                 const MixedRun run = mixedRun(count, odd, kind);
                 for (std::size_t i = 0; i < count; ++i) {
                     SCOPED_TRACE(testing::Message() << "key " << i + 1);
-                    InstallerProductInfo info = defaults();
+                    InstallerProductInfo info = defaultProductInfo();
                     ASSERT_EQ(lookUp(GetParam(), static_cast<std::int32_t>(i + 1), run.image, info), KIV_OK);
                     EXPECT_TRUE(sameMembers(info, kiv::test::storedRecordAt(run.image, run.starts[i])));
                 }
-                InstallerProductInfo info = defaults();
+                InstallerProductInfo info = defaultProductInfo();
                 EXPECT_EQ(lookUp(GetParam(), kDecoyKey, run.image, info), KIV_ERR_NOT_FOUND);
             }
         }
@@ -328,33 +322,33 @@ INSTANTIATE_TEST_SUITE_P(BothSources, ProductInfoLookup, ::testing::Values(Sourc
 
 TEST(MemoryLookup, NonPositiveLengthIsShort) {
     const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), 0, &info), KIV_ERR_BUFFER);
     EXPECT_EQ(kivInst_getKivProductInfoInMem(1, image.data(), -1, &info), KIV_ERR_BUFFER);
     EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 0, &info), KIV_ERR_BUFFER);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 TEST(MemoryLookup, NullImageWithALengthIsRefused) {
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 126, &info), KIV_ERR_BAD_ARGUMENT);
 }
 
 TEST(MemoryLookup, LeavesTheImageAsItWas) {
     const auto image = SifImageBuilder().entry(1, distinctProductInfo(1)).entry(2, distinctProductInfo(2), 101).bytes();
     const auto copy = image;
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     ASSERT_EQ(kivInst_getKivProductInfoInMem(2, image.data(), static_cast<std::int32_t>(image.size()), &info), KIV_OK);
     EXPECT_EQ(image, copy);
 }
 
 TEST(FileLookup, MissingPathOrFileCannotBeOpened) {
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(1, nullptr, &info), KIV_ERR_OPEN);
     const TempFile absent;
     EXPECT_EQ(kivInst_getKivProductInfo(1, absent.string().c_str(), &info), KIV_ERR_OPEN);
     EXPECT_EQ(kivInst_getKivProductInfo(1, "", &info), KIV_ERR_OPEN);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 // Only a regular file is read: anything else gives 12 at once, and never
@@ -387,7 +381,7 @@ TEST(FileLookup, OnlyRegularFilesAreRead) {
     paths.emplace_back("/dev/zero");
     paths.emplace_back("/dev/null");
 #endif
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_EQ(kivInst_getKivProductInfo(1, path.c_str(), &info), KIV_ERR_OPEN);
@@ -404,7 +398,7 @@ TEST(FileLookup, OnlyRegularFilesAreRead) {
     ::close(writer);
     ::close(listening);
 #endif
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 // An image of 33 MiB: over a hundred reads of the file lookup, and a walk
@@ -420,16 +414,16 @@ TEST(FileLookup, LargeImageIsReadWholeBothWays) {
     const TempFile file(image);
     for (const std::int32_t key : {0, kEntries / 2, kEntries - 1}) {
         SCOPED_TRACE(key);
-        InstallerProductInfo fromFile = defaults();
+        InstallerProductInfo fromFile = defaultProductInfo();
         ASSERT_EQ(kivInst_getKivProductInfo(key, file.string().c_str(), &fromFile), KIV_OK);
         EXPECT_TRUE(sameMembers(fromFile, distinctProductInfo(key % 97)));
-        InstallerProductInfo fromMemory = defaults();
+        InstallerProductInfo fromMemory = defaultProductInfo();
         ASSERT_EQ(
             kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &fromMemory),
             KIV_OK);
         EXPECT_TRUE(sameMembers(fromMemory, fromFile));
     }
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(kEntries, file.string().c_str(), &info), KIV_ERR_NOT_FOUND);
 }
 
@@ -441,14 +435,14 @@ TEST(FileLookup, FileTooLargeForTheImageCountIsNotRead) {
     if (error) {
         GTEST_SKIP() << "cannot make a 2 GiB sparse file here: " << error.message();
     }
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_NO_MEMORY);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 TEST(FileLookup, SeesTheFileAsItIsAtEachCall) {
     const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     ASSERT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, distinctProductInfo(1)));
 

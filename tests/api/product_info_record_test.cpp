@@ -28,15 +28,15 @@ TEST(ProductInfoConstructor, WritesEveryDefaultAndLeavesTheGaps) {
     EXPECT_EQ(info.customerIdentifier, 0);
     EXPECT_EQ(info.oemIdentifier, 0);
     EXPECT_EQ(info.oemRelease, 0);
-    const std::int16_t controls[] = {info.productPlatformsControlValue,  info.productLocalesControlValue,
+    const std::int16_t controls[] = {info.productPlatformsControlValue,     info.productLocalesControlValue,
                                      info.defaultProductLocaleControlValue, info.productAttributesControlValue,
-                                     info.deliveryMethodsControlValue,   info.customerAttributesControlValue};
+                                     info.deliveryMethodsControlValue,      info.customerAttributesControlValue};
     for (const std::int16_t control : controls) {
         EXPECT_EQ(control, 0);
     }
-    for (const auto* bitmap : {&info.productPlatformsBitmap, &info.productLocalesBitmap,
-                               &info.defaultProductLocaleBitmap, &info.productAttributesBitmap,
-                               &info.deliveryMethodsBitmap, &info.customerAttributesBitmap}) {
+    for (const auto* bitmap :
+         {&info.productPlatformsBitmap, &info.productLocalesBitmap, &info.defaultProductLocaleBitmap,
+          &info.productAttributesBitmap, &info.deliveryMethodsBitmap, &info.customerAttributesBitmap}) {
         EXPECT_EQ(littleEndian64(*bitmap), 0U);
     }
 

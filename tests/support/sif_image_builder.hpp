@@ -127,6 +127,15 @@ inline InstallerProductInfo storedRecordAt(const std::vector<std::uint8_t>& imag
     return p;
 }
 
+// A record as kivInst_InstallerProductInfo_constructor leaves it, with its
+// alignment gaps zeroed so that records compare byte by byte too.
+inline InstallerProductInfo defaultProductInfo() {
+    InstallerProductInfo info;
+    std::memset(&info, 0, sizeof info);
+    kivInst_InstallerProductInfo_constructor(&info);
+    return info;
+}
+
 // A record whose every member holds a value of its own, derived from `seed`,
 // with bytes of 0x80 and above and negative numbers among them.
 inline InstallerProductInfo distinctProductInfo(int seed) {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "kiveu.h"
 #include "common/fault_injection.hpp"
+#include "kiveu.h"
 #include "support/open_descriptors.hpp"
 #include "support/sif_image_builder.hpp"
 #include "support/temp_files.hpp"

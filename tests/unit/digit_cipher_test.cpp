@@ -123,15 +123,19 @@ TEST_P(DigitCipherRejection, LeavesEveryCharacterAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DigitCipherRejection,
-    ::testing::Values(Rejection{"CountOf25", std::string(25, '1'), 25},
-                      Rejection{"CountOfMinusOne", "1234", -1},
-                      Rejection{"MostNegativeCount", "1234", INT32_MIN},
-                      Rejection{"LetterInside", "12a4", 4},
-                      Rejection{"LetterLast", "12345678901234567890123x", 24},
-                      Rejection{"SlashBelowZero", "/123", 4},
+    ::testing::Values(Rejection{"CountOf25", std::string(25, '1'), 25}, Rejection{"CountOfMinusOne", "1234", -1},
+                      Rejection{"MostNegativeCount", "1234", INT32_MIN}, Rejection{"LetterInside", "12a4", 4},
+                      Rejection{"LetterLast", "12345678901234567890123x", 24}, Rejection{"SlashBelowZero", "/123", 4},
                       Rejection{"ColonAboveNine", "123:", 4},
-                      Rejection{"NulByte", std::string("12\0" "4", 4), 4},
-                      Rejection{"HighByte", "12\xB1" "4", 4}),
+                      Rejection{"NulByte",
+                                std::string("12\0"
+                                            "4",
+                                            4),
+                                4},
+                      Rejection{"HighByte",
+                                "12\xB1"
+                                "4",
+                                4}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DigitCipher, CountCoversOnlyThePrefix) {

@@ -24,6 +24,7 @@
 namespace {
 
 namespace faults = kiv::fault_injection;
+using kiv::test::defaultProductInfo;
 using kiv::test::distinctProductInfo;
 using kiv::test::openDescriptorCount;
 using kiv::test::sameMembers;
@@ -33,13 +34,6 @@ using kiv::test::TempFile;
 class FileRead : public ::testing::Test {
 protected:
     void TearDown() override { faults::reset(); }
-
-    static InstallerProductInfo defaults() {
-        InstallerProductInfo info;
-        std::memset(&info, 0, sizeof info);
-        kivInst_InstallerProductInfo_constructor(&info);
-        return info;
-    }
 };
 
 // What the hook between status and open does to the path.
@@ -63,9 +57,9 @@ void putAFifoAtThePath(const char* path) {
 TEST_F(FileRead, FileGoneBetweenStatusAndOpenCannotBeOpened) {
     const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
     faults::setBetweenStatusAndOpen(removeThePath);
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
-    EXPECT_TRUE(sameMembers(info, defaults()));
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 #if !defined(_WIN32)
@@ -87,9 +81,9 @@ TEST_F(FileRead, OtherThanAFileSwappedInAfterTheStatusIsRefusedAndClosed) {
         const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
         faults::setBetweenStatusAndOpen(swap);
         const auto descriptors = openDescriptorCount();
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(kivInst_getKivProductInfo(1, file.string().c_str(), &info), KIV_ERR_OPEN);
-        EXPECT_TRUE(sameMembers(info, defaults()));
+        EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
         EXPECT_EQ(openDescriptorCount(), descriptors);
     }
 }
@@ -100,7 +94,7 @@ TEST_F(FileRead, OtherThanAFileAtThePathIsRefusedWithNothingLeftOpen) {
     for (const std::string& path : {folder.path().string(), std::string("/dev/null"), std::string("/dev/zero"),
                                     (folder / "absent.sif").string()}) {
         const auto descriptors = openDescriptorCount();
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(kivInst_getKivProductInfo(1, path.c_str(), &info), KIV_ERR_OPEN) << path;
         EXPECT_EQ(openDescriptorCount(), descriptors) << path;
     }
@@ -118,7 +112,7 @@ TEST_F(FileRead, FileReplacedByRenameIsReadByItsOwnSize) {
     const TempFile next(larger.bytes());
     replacement = next.path();
     faults::setBetweenStatusAndOpen(renameTheReplacementOverThePath);
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(50, file.string().c_str(), &info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, distinctProductInfo(60)));
 }
@@ -154,15 +148,15 @@ TEST_F(FileRead, FileThatCannotBeReadToItsSizeIsAReadError) {
                 faults::setReadChunk(chunk);
                 faults::endReadsAfter(c.readable, outcome);
                 const auto descriptors = openDescriptorCount();
-                InstallerProductInfo info = defaults();
+                InstallerProductInfo info = defaultProductInfo();
                 EXPECT_EQ(kivInst_getKivProductInfo(c.key, c.file.string().c_str(), &info), KIV_ERR_READ);
-                EXPECT_TRUE(sameMembers(info, defaults()));
+                EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
                 EXPECT_EQ(openDescriptorCount(), descriptors) << "the file is closed";
             }
         }
     }
     faults::reset();
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(1, faultyFile.string().c_str(), &info), KIV_ERR_BUFFER);
     EXPECT_EQ(kivInst_getKivProductInfo(20, soundFile.string().c_str(), &info), KIV_OK);
 }
@@ -172,7 +166,7 @@ TEST_F(FileRead, FileThatCannotBeReadToItsSizeIsAReadError) {
 TEST_F(FileRead, EmptyFileAsksForNoMemory) {
     const TempFile empty(std::vector<std::uint8_t>{});
     faults::failNthAllocation(1);
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(1, empty.string().c_str(), &info), KIV_ERR_BUFFER);
     EXPECT_EQ(faults::allocationsSinceArmed(), 0U);
 }
@@ -185,12 +179,13 @@ DWORD otherProgramStatus = ~DWORD{0};
 // the lookup has it open and has read nothing yet.
 void renameAndDeleteFromAnotherProcess(const char* path) {
     const std::string moved = std::string(path) + ".moved";
-    std::string command = "cmd.exe /c move /y \"" + std::string(path) + "\" \"" + moved + "\" >nul && del \"" + moved + "\"";
+    std::string command =
+        "cmd.exe /c move /y \"" + std::string(path) + "\" \"" + moved + "\" >nul && del \"" + moved + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &process) == 0) {
+    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) ==
+        0) {
         return;
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -210,7 +205,7 @@ TEST_F(FileRead, AnotherProcessRenamesAndDeletesTheFileWhileItIsRead) {
     faults::setReadChunk(500);  // several reads after the other program is done
     faults::setWhileOpen(renameAndDeleteFromAnotherProcess);
     otherProgramStatus = ~DWORD{0};
-    InstallerProductInfo info = defaults();
+    InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfo(40, file.string().c_str(), &info), KIV_OK);
     EXPECT_TRUE(sameMembers(info, distinctProductInfo(40)));
     EXPECT_EQ(otherProgramStatus, 0U) << "the other process could not rename and delete the file";
@@ -231,7 +226,7 @@ TEST_F(FileRead, WidePathsReachFilesOfAnyName) {
             std::ofstream out(file, std::ios::binary);
             out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         }
-        InstallerProductInfo info = defaults();
+        InstallerProductInfo info = defaultProductInfo();
         EXPECT_EQ(kiv::lookUpInFile(4, file.c_str(), info), KIV_OK);
         EXPECT_TRUE(sameMembers(info, distinctProductInfo(4)));
         EXPECT_EQ(kiv::lookUpInFile(5, file.c_str(), info), KIV_ERR_NOT_FOUND);

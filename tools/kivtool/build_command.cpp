@@ -40,22 +40,21 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
         return failed(err, inputLabel + ": " + failure->message);
     }
     const auto& contents = std::get<std::vector<EntryContent>>(entries);
-    if (storedBytes.count > 0) {
-        std::string what = countOf(storedBytes.count, "bitmap is", "bitmaps are") +
-                           " 16 hex digits without 0x, read as the bytes in stored order, not as the value:";
-        const char* separator = " ";
-        for (const std::string& example : storedBytes.first) {
-            what += separator + example;
-            separator = "; ";
-        }
-        if (storedBytes.count > storedBytes.first.size()) {
-            what += "; and " + std::to_string(storedBytes.count - storedBytes.first.size()) + " more";
-        }
-        what += " (write the value as an integer, or as 0x and its hex digits)";
+    // A warning, which --strict makes a refusal: whether build goes on.
+    auto warned = [&](const std::string& what) {
         if (options.strict) {
-            return failed(err, inputLabel + ": " + what + "; --strict refuses it, nothing was written");
+            printError(err, inputLabel + ": " + what + "; --strict refuses it, nothing was written");
+            return false;
         }
         printWarning(err, inputLabel + ": " + what);
+        return true;
+    };
+    if (storedBytes.count > 0 &&
+        !warned(withExamples(countOf(storedBytes.count, "bitmap is", "bitmaps are") +
+                                 " 16 hex digits without 0x, read as the bytes in stored order, not as the value",
+                             storedBytes.first, storedBytes.count) +
+                " (write the value as an integer, or as 0x and its hex digits)")) {
+        return kExitFailed;
     }
 
     // A key given twice is found only at its first entry: check warns of it
@@ -65,13 +64,8 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
         keys.push_back(entry.key);
     }
     const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
-    if (repeated.count > 0) {
-        const ImageWarning warning = repeatedKeysWarning(repeated, contents);
-        if (options.strict) {
-            return failed(err,
-                          inputLabel + ": " + describeWarning(warning) + "; --strict refuses it, nothing was written");
-        }
-        printWarning(err, inputLabel + ": " + describeWarning(warning));
+    if (repeated.count > 0 && !warned(describeWarning(repeatedKeysWarning(repeated, contents)))) {
+        return kExitFailed;
     }
 
     const std::vector<std::uint8_t> image = encodeImage(contents);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "cli.hpp"
 #include "commands.hpp"
@@ -49,6 +50,12 @@ InstallerProductInfo recordAt(std::span<const std::uint8_t> image, const FirstEn
     kiv::sif::decodeEntry(image.data() + entry.offset, record);
     return record;
 }
+
+// What a comparison does with a kind of difference it is not asked for:
+// nothing, and for changed fields not even the reading of the records.
+struct Ignore {
+    void operator()(auto&&... /*difference*/) const noexcept {}
+};
 
 // Whether a lookup would see other values: the alignment gaps do not count.
 bool differ(const InstallerProductInfo& before, const InstallerProductInfo& after) {
@@ -117,17 +124,19 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
             } else if (i == a.size() || b[j].key < a[i].key) {
                 onlyInB(b[j++].key);
             } else {
-                const InstallerProductInfo before = recordAt(*first, a[i]);
-                const InstallerProductInfo after = recordAt(*second, b[j]);
-                if (differ(before, after)) {
-                    changed(a[i].key, before, after);
+                if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(changed)>, Ignore>) {
+                    const InstallerProductInfo before = recordAt(*first, a[i]);
+                    const InstallerProductInfo after = recordAt(*second, b[j]);
+                    if (differ(before, after)) {
+                        changed(a[i].key, before, after);
+                    }
                 }
                 ++i;
                 ++j;
             }
         }
     };
-    auto none = [](auto&&...) {};
+    const Ignore none;
     TextOutput text(out);
     if (!options.json) {
         bool same = true;

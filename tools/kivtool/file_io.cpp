@@ -75,6 +75,9 @@ std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& na
     std::vector<std::uint8_t> bytes;
     constexpr std::size_t kFirstBlock = std::size_t{1} << 16U;
     std::size_t have = 0;
+    auto outOfMemory = [&] {
+        return FileError{"cannot read " + inputName(name) + ": out of memory after " + std::to_string(have) + " bytes"};
+    };
     try {
         bytes.resize(
             static_cast<std::size_t>(std::min<std::uintmax_t>(expected > 0 ? expected + 1 : kFirstBlock, largest)));
@@ -98,11 +101,9 @@ std::variant<std::vector<std::uint8_t>, FileError> readAll(const std::string& na
             have += got;
         }
     } catch (const std::bad_alloc&) {
-        return FileError{"cannot read " + inputName(name) + ": out of memory after " + std::to_string(have) +
-                         " bytes"};
-    } catch (const std::length_error&) {
-        return FileError{"cannot read " + inputName(name) + ": out of memory after " + std::to_string(have) +
-                         " bytes"};
+        return outOfMemory();
+    } catch (const std::length_error&) {  // more than a vector may hold here
+        return outOfMemory();
     }
     bytes.resize(have);
     return bytes;
@@ -467,7 +468,8 @@ public:
         if (named_.empty()) {
             // A file without a name gets the target's at once.
             if (::linkat(AT_FDCWD, descriptorPath().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                return closeFile(std::exchange(fd_, -1)) == 0 ? std::string() : systemReason(errno);
+                const int failure = closeFile(std::exchange(fd_, -1));
+                return failure == 0 ? std::string() : systemReason(failure);
             }
             if (errno == EEXIST) {
                 return "exists";

@@ -123,19 +123,13 @@ ImageCheck checkImage(ImageInput& image) {
 }
 
 std::string describeWarning(const ImageWarning& warning) {
-    std::string text = warning.what + ":";
-    const char* separator = " ";
+    std::vector<std::string> first;
     for (const WarningExample& example : warning.first) {
-        text += separator;
-        text += "entry " + std::to_string(example.index) + " (" +
-                (example.place.empty() ? "byte " + std::to_string(example.offset) : example.place) + ") " +
-                example.detail;
-        separator = "; ";
+        first.push_back("entry " + std::to_string(example.index) + " (" +
+                        (example.place.empty() ? "byte " + std::to_string(example.offset) : example.place) + ") " +
+                        example.detail);
     }
-    if (warning.count > warning.first.size()) {
-        text += "; and " + std::to_string(warning.count - warning.first.size()) + " more";
-    }
-    return text;
+    return withExamples(warning.what, first, warning.count);
 }
 
 }  // namespace kivtool

@@ -38,11 +38,10 @@ std::optional<ImageInput> ImageInput::open(const std::string& name, std::istream
 }
 
 std::optional<SifFault> ImageInput::unreadable(int error) const {
-    std::optional<SifFault> fault =
-        faultOf(kiv::sif::WalkStop{KIV_ERR_READ, kiv::sif::StopReason::ReadFailed, size_, -1}, size_, nullptr);
-    fault->message = error != 0 ? "the image could not be read to its end: " + systemReason(error)
-                                : "the file ended before its " + std::to_string(size_) + " bytes";
-    return fault;
+    return SifFault{size_, std::nullopt,
+                    error != 0 ? "the image could not be read to its end: " + systemReason(error)
+                               : "the file ended before its " + std::to_string(size_) + " bytes",
+                    KIV_ERR_READ};
 }
 
 }  // namespace kivtool

@@ -82,6 +82,19 @@ std::string nearestNameHint(std::string_view given, const std::vector<std::strin
     return " (did you mean " + *nearest + "?)";
 }
 
+std::string withExamples(std::string what, const std::vector<std::string>& first, std::size_t count) {
+    what += ":";
+    const char* separator = " ";
+    for (const std::string& example : first) {
+        what += separator + example;
+        separator = "; ";
+    }
+    if (count > first.size()) {
+        what += "; and " + std::to_string(count - first.size()) + " more";
+    }
+    return what;
+}
+
 std::string systemReason(int error) {
     return error == 0 ? std::string() : std::string(std::strerror(error));
 }

@@ -32,6 +32,10 @@ std::string inputName(std::string_view name);
 enum class Excerpt : std::uint8_t { Text, Number };
 std::string excerptOf(std::string_view text, Excerpt kind = Excerpt::Text, std::size_t most = 40);
 
+// "WHAT: A; B; C; and N more": the first few of `count` cases, each in
+// words, and how many more there are.
+std::string withExamples(std::string what, const std::vector<std::string>& first, std::size_t count);
+
 // " (did you mean NAME?)" for the name among `known` nearest to `given`, if
 // one is near enough to be what was meant; "" otherwise.
 std::string nearestNameHint(std::string_view given, const std::vector<std::string>& known);
