@@ -93,6 +93,9 @@ read -r seconds kib cpu < <(measure check "$shuffled")
 row "check (keys out of order)" "$seconds" "$kib" "$cpu"
 read -r seconds kib cpu < <(measure diff --json "$image" "$shuffled")
 row "diff --json (every key changed)" "$seconds" "$kib" "$cpu"
+imagesKib=$(( ( size + $(stat -c %s "$shuffled") ) / 1024 ))
+printf '\ndiff holds both images whole (%d MiB); beyond them it holds %d MiB.\n' \
+    $(( imagesKib / 1024 )) $(( (kib - imagesKib) / 1024 ))
 
 # Where a read lands: seconds to read the cached image into a buffer at
 # each offset past a page boundary, best of three, and the ratio to offset 0.

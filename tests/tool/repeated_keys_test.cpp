@@ -1,6 +1,6 @@
-// Repeated keys as check, build and diff find them, against a map of every
-// key: keys in order and out of it, near and far repeats, the extremes, and
-// one key only.
+// Repeated keys as check and build find them, against a map of every key:
+// keys in order and out of it, near and far repeats, the extremes, and one
+// key only; held whole, and a few key ranges at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "repeated_keys.hpp"
@@ -46,21 +47,39 @@ TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
     }
     mixed.insert(mixed.end(), {kLowest, kHighest, 0, -1, kHighest, kLowest, 0});
     cases.push_back(mixed);
+    // Small keys out of order, as most databases have them: all share their
+    // high bits.
+    std::vector<std::int32_t> small(50000);
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        small[i] = static_cast<std::int32_t>(i % 40000);
+    }
+    std::shuffle(small.begin(), small.end(), random);
+    cases.push_back(small);
     cases.push_back(std::vector<std::int32_t>(100000, 42));             // one key only
+    cases.push_back({7, 7, 7, 7, 7, 7, 7, 3, 7, 7});                    // one key, out of order
     cases.push_back({5, kHighest, kLowest, kHighest, 5, kLowest, -5});  // the extremes
     cases.push_back({3, 1, 2});                                         // none repeats
     cases.push_back({1, 1, 2, 2, 2, 3});                                // in order
 
     for (const auto& keys : cases) {
-        for (const std::size_t examples : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
-            const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples);
-            const kivtool::RepeatedKeys expected = byMap(keys, examples);
-            EXPECT_EQ(found.count, expected.count) << keys.size() << " keys";
-            ASSERT_EQ(found.first.size(), expected.first.size()) << keys.size() << " keys";
-            for (std::size_t i = 0; i < found.first.size(); ++i) {
-                EXPECT_EQ(found.first[i].index, expected.first[i].index);
-                EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex);
-                EXPECT_EQ(found.first[i].key, expected.first[i].key);
+        // Every key held at once; about twenty ranges; for a few keys, one or
+        // two keys a range.
+        std::vector<std::size_t> budgets{kivtool::kKeyRangeBudget, std::max<std::size_t>(keys.size() / 20, 2)};
+        if (keys.size() < 100) {
+            budgets.insert(budgets.end(), {1, 2});
+        }
+        for (const std::size_t budget : budgets) {
+            for (const std::size_t examples : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
+                const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples, budget);
+                const kivtool::RepeatedKeys expected = byMap(keys, examples);
+                const std::string what = std::to_string(keys.size()) + " keys, budget " + std::to_string(budget);
+                EXPECT_EQ(found.count, expected.count) << what;
+                ASSERT_EQ(found.first.size(), expected.first.size()) << what;
+                for (std::size_t i = 0; i < found.first.size(); ++i) {
+                    EXPECT_EQ(found.first[i].index, expected.first[i].index) << what;
+                    EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex) << what;
+                    EXPECT_EQ(found.first[i].key, expected.first[i].key) << what;
+                }
             }
         }
     }

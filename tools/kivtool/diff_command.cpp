@@ -12,9 +12,9 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "key_ranges.hpp"
 #include "messages.hpp"
 #include "product_fields.hpp"
-#include "repeated_keys.hpp"
 #include "sif_image.hpp"
 #include "text_output.hpp"
 
@@ -22,32 +22,16 @@ namespace kivtool {
 
 namespace {
 
-// The first entry of each key, sorted by key: 12 bytes an entry.
-struct FirstEntry {
-    std::int32_t key;
-    std::int32_t index;
-    std::int32_t offset;
-};
-
-std::vector<FirstEntry> firstEntries(std::span<const std::uint8_t> image, std::optional<SifFault>& fault) {
-    std::vector<std::int32_t> keys;
-    std::vector<std::int32_t> offsets;
-    fault = walkImage(image, [&](const EntryView& entry) {
-        keys.push_back(entry.key());
-        offsets.push_back(entry.offset);
-    });
-    std::vector<FirstEntry> entries;
-    for (const KeyedEntry& entry : entriesByKey(keys)) {
-        if (entries.empty() || entries.back().key != entry.key) {
-            entries.push_back({entry.key, static_cast<std::int32_t>(entry.index), offsets[entry.index]});
-        }
-    }
-    return entries;
+// Each entry's key and byte offset, in entry order.
+KeyWalk keysOf(std::span<const std::uint8_t> image) {
+    return [image](const KeyVisit& visit) {
+        walkImage(image, [&](const EntryView& entry) { visit(entry.key(), static_cast<std::uint32_t>(entry.offset)); });
+    };
 }
 
-InstallerProductInfo recordAt(std::span<const std::uint8_t> image, const FirstEntry& entry) {
+InstallerProductInfo recordAt(std::span<const std::uint8_t> image, std::uint32_t offset) {
     InstallerProductInfo record{};
-    kiv::sif::decodeEntry(image.data() + entry.offset, record);
+    kiv::sif::decodeEntry(image.data() + offset, record);
     return record;
 }
 
@@ -99,10 +83,8 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
         }
         *image = std::move(std::get<std::vector<std::uint8_t>>(read));
     }
-    std::optional<SifFault> firstFault;
-    std::optional<SifFault> secondFault;
-    const std::vector<FirstEntry> a = firstEntries(*first, firstFault);
-    const std::vector<FirstEntry> b = firstEntries(*second, secondFault);
+    std::optional<SifFault> firstFault = walkImage(*first, [](const EntryView&) {});
+    std::optional<SifFault> secondFault = walkImage(*second, [](const EntryView&) {});
     if (firstFault || secondFault) {
         if (firstFault) {
             printError(err, inputName(options.first) + ": " + describeFault(*firstFault));
@@ -112,29 +94,48 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
         }
         return kExitUsage;
     }
+    // The keys of both a range at a time, so that what is held beside the
+    // images stays the same however many entries they have.
+    const KeyWalk walks[] = {keysOf(*first), keysOf(*second)};
+    const KeyRanges ranges(walks);
 
     // Every difference, in key order: a key only in A, only in B, or in both
-    // with fields that differ.
+    // with fields that differ. Only each key's first entry counts, and a
+    // range holds all entries of its keys. Ends early once `enough`.
+    bool enough = false;
     auto compare = [&](auto&& onlyInA, auto&& onlyInB, auto&& changed) {
-        std::size_t i = 0;
-        std::size_t j = 0;
-        while (i < a.size() || j < b.size()) {
-            if (j == b.size() || (i < a.size() && a[i].key < b[j].key)) {
-                onlyInA(a[i++].key);
-            } else if (i == a.size() || b[j].key < a[i].key) {
-                onlyInB(b[j++].key);
-            } else {
-                if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(changed)>, Ignore>) {
-                    const InstallerProductInfo before = recordAt(*first, a[i]);
-                    const InstallerProductInfo after = recordAt(*second, b[j]);
-                    if (differ(before, after)) {
-                        changed(a[i].key, before, after);
-                    }
+        ranges.visit([&](std::span<const RangeEntries> entries) {
+            const std::span<const KeyedEntry> a = entries[0].byKey;
+            const std::span<const KeyedEntry> b = entries[1].byKey;
+            std::size_t i = 0;
+            std::size_t j = 0;
+            auto pastKey = [](std::span<const KeyedEntry> side, std::size_t& at) {
+                const std::int32_t key = side[at].key;
+                while (at < side.size() && side[at].key == key) {
+                    ++at;
                 }
-                ++i;
-                ++j;
+            };
+            while ((i < a.size() || j < b.size()) && !enough) {
+                if (j == b.size() || (i < a.size() && a[i].key < b[j].key)) {
+                    onlyInA(a[i].key);
+                    pastKey(a, i);
+                } else if (i == a.size() || b[j].key < a[i].key) {
+                    onlyInB(b[j].key);
+                    pastKey(b, j);
+                } else {
+                    if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(changed)>, Ignore>) {
+                        const InstallerProductInfo before = recordAt(*first, a[i].place);
+                        const InstallerProductInfo after = recordAt(*second, b[j].place);
+                        if (differ(before, after)) {
+                            changed(a[i].key, before, after);
+                        }
+                    }
+                    pastKey(a, i);
+                    pastKey(b, j);
+                }
             }
-        }
+            return !enough;
+        });
     };
     const Ignore none;
     TextOutput text(out);
@@ -167,11 +168,15 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
     }
 
     // JSON, written as the comparison goes, a list at a time, so that memory
-    // does not grow with the differences: a first comparison tells whether
-    // there are any.
+    // does not grow with the differences: a first comparison, ending at the
+    // first difference, tells whether there are any.
     bool same = true;
-    auto differs = [&same](auto&&...) { same = false; };
+    auto differs = [&](auto&&...) {
+        same = false;
+        enough = true;
+    };
     compare(differs, differs, differs);
+    enough = false;
     text.put("{\n  \"a\": " + jsonText(inputName(options.first)) +
              ",\n  \"b\": " + jsonText(inputName(options.second)) + ",\n  \"same\": " + (same ? "true" : "false"));
     auto list = [&](const char* name, auto&& fill) {

@@ -86,15 +86,14 @@ ImageCheck checkImage(ImageInput& image) {
     ImageCheck check;
     ImageWarning shortLength{"shortLength", 0, "", {}};
     ImageWarning pastEnd{"lengthPastEnd", 0, "", {}};
-    std::vector<std::int32_t> keys;
-    keys.reserve(static_cast<std::size_t>(image.size()) / kEntryFieldsSize);  // exact for entries of the usual length
+    RepeatedKeyFinder repeats(kWarningExamples);
     check.fault = image.walk([&](const EntryView& entry) {
-        keys.push_back(entry.key());
+        repeats.add(entry.key());
+        ++check.entries;
         if (entry.length < kEntryFieldsSize || entry.length > entry.remaining) [[unlikely]] {
             noteUnusualLength(entry, shortLength, pastEnd);
         }
     });
-    check.entries = keys.size();
     if (shortLength.count > 0) {
         shortLength.what = entriesDo(shortLength.count, "has", "have") + " a length below 94, so the next entry " +
                            "starts inside " + (shortLength.count == 1 ? "its" : "their") + " fields";
@@ -104,8 +103,10 @@ ImageCheck checkImage(ImageInput& image) {
         pastEnd.what = entriesDo(pastEnd.count, "claims", "claim") + " more bytes than the image has left";
         check.warnings.push_back(std::move(pastEnd));
     }
-    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
-    keys = {};
+    // Keys out of order are walked again, up to the same fault.
+    const RepeatedKeys repeated = repeats.finish([&image](const KeyVisit& visit) {
+        image.walk([&](const EntryView& entry) { visit(entry.key(), static_cast<std::uint32_t>(entry.index)); });
+    });
     if (repeated.count > 0) {
         // The offsets of the few entries shown, from a second walk.
         std::map<std::size_t, std::int64_t> offsets;

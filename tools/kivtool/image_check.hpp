@@ -1,7 +1,7 @@
 // check's verdict on an image: its entry count, the first fault, and each
 // kind of warning with its count and its first few entries. Memory stays
-// at a few bytes an entry (each key and offset, to find keys repeated),
-// however many entries warn.
+// within the same bound however large the image and however many entries
+// warn: keys out of order are found repeated a range of keys at a time.
 #pragma once
 
 #include <cstddef>
