@@ -28,10 +28,13 @@ if(WIN32)
     if(KIV_MSVC_IMPORT_LIBRARY)
         install(FILES "${KIV_MSVC_IMPORT_LIBRARY}" DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
-    install(FILES "${PROJECT_SOURCE_DIR}/src/kiveu.def" DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES "${KIV_DEF_FILE}" DESTINATION ${CMAKE_INSTALL_LIBDIR})
     install(FILES "${PROJECT_SOURCE_DIR}/examples/lookup_product.c" "${PROJECT_SOURCE_DIR}/examples/products.json"
             DESTINATION examples)
-    install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/nsis" DESTINATION examples)
+    # NSIS installers are 32-bit programs: they load the 32-bit DLL only.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/nsis" DESTINATION examples)
+    endif()
     install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
 else()
     # The prefix is the one given to `cmake --install --prefix`, not the one
@@ -48,7 +51,12 @@ else()
     ")
 endif()
 
-if(TARGET kiveu_jar)
+if(TARGET kiveu_jar AND WIN32)
+    # The versioned jar alone: a zip unpacked on Windows turns a symbolic
+    # link into a small text file.
+    get_target_property(kiv_jar_file kiveu_jar JAR_FILE)
+    install(FILES "${kiv_jar_file}" DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
+elseif(TARGET kiveu_jar)
     install_jar(kiveu_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 endif()
 

@@ -8,7 +8,15 @@ function(kiv_run_tests_under_wine)
     # wine maps file names through the Unix locale: without a UTF-8 one it
     # cannot spell a non-ASCII name, and a shell started without LANG (a
     # container's usual state) has none. No display: the tests open no window.
-    set(environment "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=C.UTF-8")
+    # The prefix is of the build's width: a 32-bit build is tested on a
+    # 32-bit Windows as before, whether or not 64-bit wine is installed.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(arch win64)
+    else()
+        set(arch win32)
+    endif()
+    set(environment "WINEPREFIX=${prefix}" "WINEARCH=${arch}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+                    "LC_ALL=C.UTF-8")
     set(no_display "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
 
     get_property(tests DIRECTORY PROPERTY TESTS)

@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and the command that installs them, and fails.
 #
-#   scripts/install-deps.sh build tool test bench sanitize java m32 windows release
+#   scripts/install-deps.sh build tool test bench sanitize java m32 windows windows64 release
 set -euo pipefail
 
 packages_for() {
@@ -17,6 +17,7 @@ packages_for() {
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
         windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev" ;;
+        windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev" ;;
         release) echo "nsis clang lld llvm" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
-# 32-bit Linux builds, in the 32-bit Windows build under wine, under ASan,
+# 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine, under ASan,
 # LeakSanitizer and UBSan, and the concurrency tests under TSan; then runs
 # each fuzz target for a bounded time (KIV_FUZZ_SECONDS, default 60), and
 # last the suites with coverage counters, printing the coverage of src/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test sanitize java m32 windows release coverage
+scripts/install-deps.sh build tool test sanitize java m32 windows windows64 release coverage
 
 # Configures, builds and tests one preset.
 suite() {
@@ -20,6 +20,7 @@ suite() {
 suite ci      # 64-bit: C++, C and Java suites on the machine's JVM
 suite m32     # 32-bit (-m32): the same suites, the Java ones on the 32-bit JVM
 suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks, native suites and kivtool.exe under wine
+suite mingw64 # 64-bit Windows: the same under 64-bit wine
 echo "== mingw-release"
 scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-target and mingw consumers, the NSIS example
 suite all-platform  # kiveu-<version>-all.jar from the three builds above, used alone on both JVMs

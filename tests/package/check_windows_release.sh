@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Unpacks the Windows release zip and checks it as its users will meet it:
-# the layout; kiveu.dll stripped, importing only system DLLs and exporting
-# exactly kiveu.def; kivtool.exe writing and checking the sample database;
-# a C program built by Microsoft's toolchain rules (clang for
-# i686-pc-windows-msvc, lld-link, kiveu.lib) and one by mingw
-# (libkiveu.dll.a); and the NSIS example installer, built with makensis and
-# run silently for a present key, an absent one and a missing database. All
-# programs run under wine, in a wine prefix of the check's own.
+# Unpacks a Windows release zip (-win32 or -win64) and checks it as its
+# users will meet it: the layout, with no symbolic link; kiveu.dll and
+# kivtool.exe stripped, with ASLR and NX (and high-entropy ASLR on x64);
+# kiveu.dll importing only system DLLs and exporting exactly kiveu.def;
+# kivtool.exe writing and checking the sample database; a C program built
+# by Microsoft's toolchain rules (clang for the MSVC target, lld-link,
+# kiveu.lib) and one by mingw (libkiveu.dll.a); and, in the 32-bit zip, the
+# NSIS example installer, built with makensis and run silently for a
+# present key, an absent one and a missing database. All programs run under
+# wine of the zip's width, in a wine prefix of the check's own.
 #
 #   check_windows_release.sh ZIP WORK_DIR
 set -euo pipefail
@@ -22,29 +24,54 @@ work="$(realpath "$work")"
 name="$(basename "$zip" .zip)"
 root="$work/$name"
 [ -d "$root" ] || fail "the zip holds no folder $name"
+case "$name" in
+    *-win32)
+        bits=32 triple=i686-w64-mingw32 msvc=i686-pc-windows-msvc machine=i386 wine=wine arch=win32
+        flags="DYNAMIC_BASE NX_COMPAT" nsis=examples/nsis/kiveu-example.nsi ;;
+    *-win64)
+        bits=64 triple=x86_64-w64-mingw32 msvc=x86_64-pc-windows-msvc machine=i386:x86-64
+        wine=/usr/lib/wine/wine64 arch=win64 flags="DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA" nsis= ;;
+    *) fail "$name is neither -win32 nor -win64" ;;
+esac
+links="$(cd "$root" && find . -type l)"
+[ -z "$links" ] || fail "the zip holds symbolic links, which Windows unpacks as text files: $links"
 
 # The layout: these files, and beside them only the CMake package and the jar.
 for file in bin/kiveu.dll bin/kivtool.exe lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
-    examples/lookup_product.c examples/products.json examples/nsis/kiveu-example.nsi README.md; do
+    examples/lookup_product.c examples/products.json $nsis README.md; do
     [ -f "$root/$file" ] || fail "the zip has no $file"
 done
 ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
 extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.md)$' || true)"
 [ -z "$extra" ] || fail "the zip holds what it should not: $extra"
-cmp "$root/lib/kiveu.def" "$source_dir/src/kiveu.def" || fail "lib/kiveu.def is not src/kiveu.def"
+# The one export list: src/kiveu.def, on x64 without the @N decorations.
+if [ "$bits" = 32 ]; then
+    cmp "$root/lib/kiveu.def" "$source_dir/src/kiveu.def" || fail "lib/kiveu.def is not src/kiveu.def"
+else
+    sed -E 's/@[0-9]+$//' "$source_dir/src/kiveu.def" | cmp - "$root/lib/kiveu.def" ||
+        fail "lib/kiveu.def is not src/kiveu.def without decorations"
+fi
+[ "$bits" = 64 ] || [ "$(find "$root/examples" -name '*.nsi')" != "" ] || fail "the 32-bit zip has no NSIS example"
+[ "$bits" = 32 ] || [ ! -d "$root/examples/nsis" ] || fail "the 64-bit zip holds the NSIS example, which cannot load it"
 
 # Stripped, system DLLs only, exactly the exports of kiveu.def.
-objdump=i686-w64-mingw32-objdump
+objdump=$triple-objdump
 for binary in bin/kiveu.dll bin/kivtool.exe; do
+    "$objdump" -f "$root/$binary" | grep -q "file format pei-$([ "$bits" = 32 ] && echo i386 || echo x86-64)" ||
+        fail "$binary is not a $bits-bit program"
     if "$objdump" -h "$root/$binary" | grep -q '\.debug'; then fail "$binary carries debug sections"; fi
     if "$objdump" -t "$root/$binary" | grep -q '^\['; then fail "$binary carries a symbol table"; fi
+    characteristics="$("$objdump" -p "$root/$binary" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')"
+    for flag in $flags; do
+        grep -qw "$flag" <<<"$characteristics" || fail "$binary lacks $flag"
+    done
 done
 cmake -DOBJDUMP="$objdump" -DDLL="$root/bin/kiveu.dll" -P "$source_dir/tests/windows/check_imports.cmake"
-cmake -DOBJDUMP="$objdump" -DNM=i686-w64-mingw32-nm -DDLL="$root/bin/kiveu.dll" -DDEF="$source_dir/src/kiveu.def" \
+cmake -DOBJDUMP="$objdump" -DNM=$triple-nm -DDLL="$root/bin/kiveu.dll" -DDEF="$source_dir/src/kiveu.def" \
     -DJNI=ON -P "$source_dir/tests/package/check_exports.cmake"
 echo "release check: kiveu.dll is $(stat -c %s "$root/bin/kiveu.dll") bytes, kivtool.exe $(stat -c %s "$root/bin/kivtool.exe")"
 
-export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+export WINEPREFIX="$work/wine-prefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 wineboot --init >/dev/null 2>&1 || fail "wineboot"
 windows() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
@@ -53,24 +80,36 @@ windows() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
 run="$work/run"
 mkdir -p "$run"
 cp "$root/bin/kiveu.dll" "$run/"
-wine "$root/bin/kivtool.exe" build "$(windows "$root/examples/products.json")" -o "$(windows "$run/products.sif")" \
+"$wine" "$root/bin/kivtool.exe" build "$(windows "$root/examples/products.json")" -o "$(windows "$run/products.sif")" \
     >/dev/null || fail "kivtool.exe build"
-wine "$root/bin/kivtool.exe" check --strict "$(windows "$run/products.sif")" >/dev/null || fail "kivtool.exe check"
+"$wine" "$root/bin/kivtool.exe" check --strict "$(windows "$run/products.sif")" >/dev/null || fail "kivtool.exe check"
 
 # Microsoft's rules: the header compiled for the MSVC target, linked by
 # lld-link against kiveu.lib (and a kernel32.lib made here: there is no
 # Windows SDK).
-clang --target=i686-pc-windows-msvc -ffreestanding -std=c99 -Wall -Wextra -Werror -O1 -I"$root/include" \
+clang --target=$msvc -ffreestanding -std=c99 -Wall -Wextra -Werror -O1 -I"$root/include" \
     -c "$source_dir/tests/windows/msvc_consumer.c" -o "$run/consumer.obj"
-llvm-dlltool -m i386 -k -d "$source_dir/tests/windows/kernel32.def" -l "$run/kernel32.lib"
+# (x64 names carry no @N.)
+if [ "$bits" = 32 ]; then
+    cp "$source_dir/tests/windows/kernel32.def" "$run/kernel32.def"
+else
+    sed -E 's/@[0-9]+$//' "$source_dir/tests/windows/kernel32.def" >"$run/kernel32.def"
+fi
+llvm-dlltool -m $machine -k -d "$run/kernel32.def" -l "$run/kernel32.lib"
 lld-link /nologo /entry:start /subsystem:console /nodefaultlib "$run/consumer.obj" "$run/kernel32.lib" \
     "$root/lib/kiveu.lib" /out:"$run/msvc_consumer.exe"
-(cd "$run" && wine msvc_consumer.exe) || fail "the Microsoft-target consumer failed its checks"
+(cd "$run" && "$wine" msvc_consumer.exe) || fail "the Microsoft-target consumer failed its checks"
 
 # mingw: the C example against libkiveu.dll.a.
-i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror -I"$root/include" "$root/examples/lookup_product.c" \
+$triple-gcc -std=c99 -Wall -Wextra -Werror -I"$root/include" "$root/examples/lookup_product.c" \
     -L"$root/lib" -lkiveu -o "$run/lookup_product.exe"
-(cd "$run" && wine lookup_product.exe products.sif 2001 >/dev/null) || fail "the mingw-built example"
+(cd "$run" && "$wine" lookup_product.exe products.sif 2001 >/dev/null) || fail "the mingw-built example"
+
+if [ "$bits" = 64 ]; then
+    wineserver -k || true
+    echo "release check: all pass"
+    exit 0
+fi
 
 # The NSIS example, built from where the zip puts it (it finds ../../bin/kiveu.dll).
 (cd "$root/examples/nsis" && makensis -V2 -DOUTFILE="$run/kiveu-example.exe" kiveu-example.nsi) || fail "makensis"
