@@ -159,6 +159,22 @@ KIV_EXPORT KivResult KIV_CALL
 kivInst_getKivProductInfo(int32_t installerScenarioKey, const char* path,
                           InstallerProductInfo* info);
 
+#if defined(_WIN32)
+/*
+ * Windows only: kivInst_getKivProductInfo with the path as a wide (UTF-16)
+ * string, so that a file of any name opens, whatever the ANSI code page
+ * can spell: a profile or temporary folder, drive letters, UNC paths
+ * (\\server\share\...) and, with the \\?\ prefix, paths longer than
+ * MAX_PATH. The file is read as kivInst_getKivProductInfo reads it, and the
+ * results are its results: KIV_ERR_OPEN for a null path or one Windows
+ * cannot open, KIV_ERR_BAD_ARGUMENT for a null `info`. (wchar_t comes
+ * from <stddef.h>.)
+ */
+KIV_EXPORT KivResult KIV_CALL
+kivInst_getKivProductInfoW(int32_t installerScenarioKey, const wchar_t* path,
+                           InstallerProductInfo* info);
+#endif
+
 /*
  * As kivInst_getKivProductInfo, on a SIF image of `imageLength` bytes at
  * `image` in the caller's memory. The image is parsed where it lies and is

@@ -97,6 +97,19 @@ extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfo(std::int32_t 
     return kiv::lookUpInFile(installerScenarioKey, path, *info);
 }
 
+#if defined(_WIN32)
+extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfoW(std::int32_t installerScenarioKey,
+                                                                    const wchar_t* path, InstallerProductInfo* info) {
+    if (path == nullptr) {
+        return KIV_ERR_OPEN;
+    }
+    if (info == nullptr) {
+        return KIV_ERR_BAD_ARGUMENT;
+    }
+    return kiv::lookUpInFile(installerScenarioKey, path, *info);
+}
+#endif
+
 extern "C" KIV_EXPORT KivResult KIV_CALL kivInst_getKivProductInfoInMem(std::int32_t installerScenarioKey,
                                                                         const void* image, std::int32_t imageLength,
                                                                         InstallerProductInfo* info) {

@@ -98,6 +98,7 @@ fi
 llvm-dlltool -m $machine -k -d "$run/kernel32.def" -l "$run/kernel32.lib"
 lld-link /nologo /entry:start /subsystem:console /nodefaultlib "$run/consumer.obj" "$run/kernel32.lib" \
     "$root/lib/kiveu.lib" /out:"$run/msvc_consumer.exe"
+cp "$run/products.sif" "$run/продукты-製品.sif"  # the wide entry's name
 (cd "$run" && "$wine" msvc_consumer.exe) || fail "the Microsoft-target consumer failed its checks"
 
 # mingw: the C example against libkiveu.dll.a.

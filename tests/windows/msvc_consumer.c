@@ -1,7 +1,7 @@
 /*
  * A consumer built as Microsoft's toolchain builds one: compiled for the
- * i686-pc-windows-msvc target (the header's layout checks under Microsoft's
- * rules) and linked against kiveu.lib, the import library made for
+ * i686-pc-windows-msvc or x86_64-pc-windows-msvc target (the header's
+ * layout checks under Microsoft's rules) and linked against kiveu.lib, the import library made for
  * Microsoft's linker. There is no C runtime: the program uses kernel32 and
  * kiveu only, starts at its own entry point, writes through WriteFile and
  * exits with the number of failed checks. It calls every C export.
@@ -82,6 +82,20 @@ void start(void) {
           "kivInst_getKivProductInfo finds key 2001 in products.sif");
     check(kivInst_getKivProductInfo(42, "products.sif", &info) == KIV_ERR_NOT_FOUND, "an absent key is 16");
     check(kivInst_getKivProductInfo(1, "no such file.sif", &info) == KIV_ERR_OPEN, "a missing file is 12");
+
+    /* The same database under a Cyrillic and CJK name, which no ANSI code
+     * page spells: "продукты-製品.sif". */
+    info.productIdentifier = 0;
+    check(kivInst_getKivProductInfoW(2001, L"\u043f\u0440\u043e\u0434\u0443\u043a\u0442\u044b-\u88fd\u54c1.sif",
+                                     &info) == KIV_OK &&
+              info.productIdentifier == 411,
+          "kivInst_getKivProductInfoW finds key 2001 through a Cyrillic and CJK name");
+    check(kivInst_getKivProductInfoW(42, L"\u043f\u0440\u043e\u0434\u0443\u043a\u0442\u044b-\u88fd\u54c1.sif",
+                                     &info) == KIV_ERR_NOT_FOUND,
+          "kivInst_getKivProductInfoW: an absent key is 16");
+    check(kivInst_getKivProductInfoW(1, NULL, &info) == KIV_ERR_OPEN, "kivInst_getKivProductInfoW: a null path is 12");
+    check(kivInst_getKivProductInfoW(1, L"products.sif", NULL) == KIV_ERR_BAD_ARGUMENT,
+          "kivInst_getKivProductInfoW: a null record is 18");
 
     /* One entry of key 7 whose seats are 25, in memory. */
     for (i = 0; i < 16; ++i) {
