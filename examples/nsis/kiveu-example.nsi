@@ -79,11 +79,12 @@ Function .onInit
   !insertmacro LogLine "$Version"
   !insertmacro LogLine "key=$Key"
 
-  ; kivInst_getKivProductInfo(int32 key, const char* path, InstallerProductInfo* info):
-  ; the path in the ANSI code page ("m"), the 92-byte record written only on success.
+  ; kivInst_getKivProductInfoW(int32 key, const wchar_t* path, InstallerProductInfo* info):
+  ; the path as a wide string ("w"), so any folder name works, whatever the
+  ; ANSI code page can spell; the 92-byte record written only on success.
   System::Alloc 92
   Pop $1
-  System::Call '"$PLUGINSDIR\kiveu.dll"::kivInst_getKivProductInfo(i $Key, m "$Database", p r1) i .r0 ?c'
+  System::Call '"$PLUGINSDIR\kiveu.dll"::kivInst_getKivProductInfoW(i $Key, w "$Database", p r1) i .r0 ?c'
   StrCpy $Result $0
   !insertmacro LogLine "result=$Result"
   ${If} $Result != 0

@@ -132,6 +132,12 @@ expirationValue=30"
 [ "$(installer 42 "$run/products.sif" "$run/absent.log")" = 16 ] || fail "the installer did not stop with 16 for key 42"
 grep -q '^result=16' "$run/absent.log" || fail "the log for key 42: $(cat "$run/absent.log")"
 ! grep -q productIdentifier "$run/absent.log" || fail "the installer went on after 16"
+# A database in a folder no ANSI code page spells, reached through the wide entry.
+mkdir -p "$run/продукты-製品"
+cp "$run/products.sif" "$run/продукты-製品/products.sif"
+[ "$(installer 2001 "$run/продукты-製品/products.sif" "$run/wide.log")" = 0 ] ||
+    fail "the installer failed for a database under a Cyrillic and CJK folder"
+[ "$(tr -d '\r' < "$run/wide.log")" = "$expected" ] || fail "the installer's log for the Cyrillic and CJK folder: $(cat "$run/wide.log")"
 [ "$(installer 1 "$run/missing.sif" "$run/missing.log")" = 12 ] || fail "the installer did not stop with 12 without a database"
 grep -q '^result=12' "$run/missing.log" || fail "the log without a database: $(cat "$run/missing.log")"
 wineserver -k || true

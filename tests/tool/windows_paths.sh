@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # kivtool.exe under wine with the paths Windows users have: a drive letter,
 # backslashes, a folder with a space and one named with a character of the
-# ANSI code page (é); a name the code page cannot spell is refused as such.
-# Messages, exit statuses and results are those of kivtool on Linux.
+# ANSI code page (é); names the code page cannot spell (Ωmega, Cyrillic and
+# CJK), which reach their own file and never a look-alike; and a path past
+# MAX_PATH through the \\?\ prefix. Messages (in UTF-8), exit statuses and
+# results are those of kivtool on Linux.
 #
 #   windows_paths.sh KIVTOOL.exe PRODUCTS.json WORK_DIR
 set -euo pipefail
@@ -19,8 +21,8 @@ cp "$input" "$folder/products.json"
 fail() { echo "windows paths: $*" >&2; exit 1; }
 windows() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
 tool() { wine "$kivtool" "$@"; }
-# kivtool.exe writes names in the ANSI code page (Windows-1252 here).
-text() { iconv -f CP1252 -t UTF-8; }
+# kivtool.exe writes its messages, names included, in UTF-8.
+text() { cat; }
 W="$(windows "$folder")"
 
 tool build "$W\\products.json" -o "$W\\products.sif" >/dev/null || fail "build"
@@ -55,11 +57,31 @@ expect 2 "kivtool: error: KEY: must be a decimal integer (digits with an optiona
 # A path from the root of the drive is a file, never a Windows-style option.
 expect 1 "kivtool: error: cannot open /no-such.sif: No such file or directory" check /no-such.sif
 
-# Ω is not in the ANSI code page: never another file's name.
-expect 1 "kivtool: error: KIV_ERR_OPEN (12): $(windows "$work")\\?mega.sif cannot be spelled in the system's ANSI code page (each ? stands for a character it lacks)" \
-    lookup "$(windows "$work")\\Ωmega.sif" 1
+# Ω and the Cyrillic and CJK names are not in the ANSI code page: each
+# reaches its own file, never another one's.
 cp "$folder/products.sif" "$work/Omega.sif"
-expect 1 "kivtool: error: $(windows "$work")\\?mega.sif cannot be spelled in the system's ANSI code page (each ? stands for a character it lacks)" \
-    build "$W\\products.json" -o "$(windows "$work")\\Ωmega.sif" --force
+for name in "Ωmega.sif" "продукты 製品.sif"; do
+    N="$(windows "$work")\\$name"
+    tool build "$W\\products.json" -o "$N" >/dev/null || fail "build -o $name"
+    cmp "$folder/products.sif" "$work/$name" || fail "$name holds other bytes"
+    verdict="$(tool check "$N")"
+    [ "$verdict" = "$N: sound, 6 entries, 0 warnings" ] || fail "check of $name said: $verdict"
+    tool lookup "$N" 2001 | grep -q '^productIdentifier: *411$' || fail "lookup in $name"
+    tool dump "$N" >/dev/null || fail "dump of $name"
+    expect 1 "kivtool: error: $N exists; use --force to replace it" build "$W\\products.json" -o "$N"
+done
+expect 1 "kivtool: error: KIV_ERR_OPEN (12): cannot open $(windows "$work")\\Ωmissing.sif: No such file or directory" \
+    lookup "$(windows "$work")\\Ωmissing.sif" 1
 cmp "$folder/products.sif" "$work/Omega.sif" || fail "a look-alike file was written"
+[ ! -e "$work/?mega.sif" ] || fail "a file named with ? was written"
+
+# Past MAX_PATH (260 characters) through the \\?\ prefix.
+deep="$work"
+while [ "${#deep}" -lt 300 ]; do deep="$deep/$(printf 'd%.0s' {1..40})"; done
+mkdir -p "$deep"
+D="\\\\?\\$(windows "$deep")\\products.sif"
+tool build "$W\\products.json" -o "$D" >/dev/null || fail "build past MAX_PATH"
+cmp "$folder/products.sif" "$deep/products.sif" || fail "the file past MAX_PATH holds other bytes"
+tool check "$D" >/dev/null || fail "check past MAX_PATH"
+tool lookup "$D" 2001 | grep -q '^productIdentifier: *411$' || fail "lookup past MAX_PATH"
 echo "windows paths: all pass"

@@ -28,6 +28,7 @@
 #endif
 
 #include "messages.hpp"
+#include "native_path.hpp"
 #include "standard_streams.hpp"
 
 namespace kivtool {
@@ -38,7 +39,7 @@ namespace {
 #ifdef _WIN32
 using FileStatus = struct _stat64;
 int statusOf(const std::string& path, FileStatus& status) {
-    return ::_stat64(path.c_str(), &status);
+    return ::_wstat64(widePath(path).c_str(), &status);
 }
 int statusOf(std::FILE* file, FileStatus& status) {
     return ::_fstat64(_fileno(file), &status);
@@ -116,9 +117,6 @@ std::string cannotOpen(const std::string& name, int error) {
 }  // namespace
 
 std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uintmax_t largest) {
-    if (auto problem = unspellableName(name)) {
-        return FileError{std::move(*problem)};
-    }
     if (isDirectory(name)) {
         return FileError{name + " is a directory"};
     }
@@ -159,7 +157,7 @@ std::variant<OpenedFile, FileError> openInput(const std::string& name, std::uint
         return fifo;
     }
 #endif
-    OpenedFile opened{File(std::fopen(name.c_str(), "rb"))};
+    OpenedFile opened{File(openFile(name, "rb"))};
     if (!opened.file) {
         return FileError{cannotOpen(name, errno)};
     }
@@ -212,9 +210,6 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
 }
 
 std::string whyNotOpened(const std::string& path) {
-    if (auto problem = unspellableName(path)) {
-        return std::move(*problem);
-    }
     // The status first: a FIFO is named, never opened (which could block).
     FileStatus status{};
     if (statusOf(path, status) != 0) {
@@ -226,7 +221,7 @@ std::string whyNotOpened(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return path + " is not a regular file";
     }
-    const File file(std::fopen(path.c_str(), "rb"));
+    const File file(openFile(path, "rb"));
     return cannotOpen(path, file ? 0 : errno);
 }
 
@@ -303,10 +298,10 @@ bool processGone(long long id) noexcept {
 // were done left behind (where the system cannot make files without a name).
 void removeLeftoversIn(const std::string& folder) {
     std::error_code error;
-    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    const std::filesystem::path where = fileSystemPath(folder.empty() ? "." : folder);
     for (std::filesystem::directory_iterator entries(where, error), end; !error && entries != end;
          entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
+        const std::string name = nameOf(entries->path().filename());
         const std::size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
         if (name.rfind(kTemporaryPrefix, 0) != 0 || name.size() <= prefix + 4 ||
             name.compare(name.size() - 4, 4, kTemporarySuffix) != 0) {
@@ -364,13 +359,14 @@ int closeFile(int fd) noexcept {
 // The reason of the last failed Windows call, in its words.
 #ifdef _WIN32
 std::string windowsReason() {
-    char text[256] = {};
+    wchar_t text[256] = {};
     const DWORD error = ::GetLastError();
-    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                         sizeof text, nullptr) == 0) {
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                          text, sizeof text / sizeof text[0], nullptr);
+    if (length == 0) {
         return "Windows error " + std::to_string(error);
     }
-    std::string reason(text);
+    std::string reason = wtf8FromUtf16(std::u16string(text, text + length));
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
         reason.pop_back();
     }
@@ -393,7 +389,11 @@ public:
             closeFile(fd_);
         }
         if (!named_.empty()) {
+#ifdef _WIN32
+            ::_wremove(widePath(named_).c_str());
+#else
             std::remove(named_.c_str());
+#endif
         }
     }
 
@@ -411,7 +411,7 @@ public:
 #endif
         named_ = temporaryIn(folder);
 #ifdef _WIN32
-        fd_ = ::_open(named_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        fd_ = ::_wopen(widePath(named_).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
         fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
@@ -437,7 +437,7 @@ public:
             return systemReason(failure);
         }
 #ifdef _WIN32
-        if (::MoveFileExA(named_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        if (::MoveFileExW(widePath(named_).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
             return windowsReason();
         }
 #else
@@ -458,7 +458,7 @@ public:
         if (const int failure = closeFile(std::exchange(fd_, -1)); failure != 0) {
             return systemReason(failure);
         }
-        if (::MoveFileExA(named_.c_str(), target.c_str(), 0) == 0) {
+        if (::MoveFileExW(widePath(named_).c_str(), widePath(target).c_str(), 0) == 0) {
             return ::GetLastError() == ERROR_ALREADY_EXISTS || ::GetLastError() == ERROR_FILE_EXISTS ? "exists"
                                                                                                      : windowsReason();
         }
@@ -530,29 +530,12 @@ private:
 
 }  // namespace
 
-std::optional<std::string> unspellableName(const std::string& name) {
-#ifdef _WIN32
-    // A character the ANSI code page lacks reaches the program as '?', which
-    // no Windows file name holds (but the \\?\ prefix).
-    const std::size_t from = name.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
-    if (name.find('?', from) != std::string::npos) {
-        return name + " cannot be spelled in the system's ANSI code page (each ? stands for a character it lacks)";
-    }
-#else
-    (void)name;
-#endif
-    return std::nullopt;
-}
-
 std::optional<FileError> writeOutput(const std::string& name, const std::vector<std::uint8_t>& bytes, bool replace,
                                      std::ostream& out) {
     if (name == "-") {
         // A failed write is found, with its reason, once the command ends.
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return std::nullopt;
-    }
-    if (auto problem = unspellableName(name)) {
-        return FileError{std::move(*problem)};
     }
     const std::string target = followLinks(name);
     FileStatus status{};

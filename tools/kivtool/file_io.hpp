@@ -53,10 +53,6 @@ std::variant<std::vector<std::uint8_t>, FileError> readInput(const std::string& 
 // directory", ...
 std::string whyNotOpened(const std::string& path);
 
-// On Windows, why a name the program was given cannot name a file: a
-// character the ANSI code page lacks arrived as '?'. Nothing elsewhere.
-std::optional<std::string> unspellableName(const std::string& name);
-
 // Writes `bytes` to `name`; "-" is `out`. A file is written to a new file
 // beside it and renamed over it: without `replace` an existing file is
 // refused and left as it is; with it, the new file keeps the old one's

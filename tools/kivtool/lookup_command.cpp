@@ -11,6 +11,7 @@
 #include "entry_json.hpp"
 #include "file_io.hpp"
 #include "messages.hpp"
+#include "native_path.hpp"
 #include "record_text.hpp"
 #include "result_names.hpp"
 
@@ -38,7 +39,12 @@ int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out,
         const auto* image = &std::get<std::vector<std::uint8_t>>(read);
         result = kivInst_getKivProductInfoInMem(key, image->data(), static_cast<std::int32_t>(image->size()), &record);
     } else {
+#ifdef _WIN32
+        // By its wide name, as given: any name opens.
+        result = kivInst_getKivProductInfoW(key, widePath(options.file).c_str(), &record);
+#else
         result = kivInst_getKivProductInfo(key, options.file.c_str(), &record);
+#endif
     }
     if (result != KIV_OK) {
         return failed(err, resultLabel(result) + ": " +

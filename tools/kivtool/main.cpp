@@ -11,22 +11,24 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 #else
 #include <csignal>
 #endif
 
 #include "cli.hpp"
+#include "native_path.hpp"
 #include "standard_streams.hpp"
 
 #ifdef _WIN32
 namespace {
 
-// The arguments in the ANSI code page, as the library's 8-bit paths take
-// them, with '?' for each character the code page lacks. (The C runtime's
-// own argv puts a look-alike there instead, "Omega" for "Ωmega", which would
-// name another file.)
-std::vector<std::string> ansiArguments() {
+// The arguments as the command line spelled them, in UTF-16, held as WTF-8:
+// a file name reaches the file it names whatever the ANSI code page lacks.
+// (The C runtime's own argv is in the ANSI code page and puts a look-alike,
+// "Omega" for "Ωmega", where a character is missing: another file's name.)
+std::vector<std::string> wideArguments() {
     std::vector<std::string> arguments;
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -34,12 +36,8 @@ std::vector<std::string> ansiArguments() {
         return arguments;
     }
     for (int i = 0; i < count; ++i) {
-        BOOL lacking = FALSE;
-        const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, "?", &lacking);
-        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, argument.data(), size, "?", &lacking);
-        argument.resize(argument.find('\0'));
-        arguments.push_back(std::move(argument));
+        const std::wstring_view argument(wide[i]);
+        arguments.push_back(kivtool::wtf8FromUtf16(std::u16string(argument.begin(), argument.end())));
     }
     ::LocalFree(wide);
     return arguments;
@@ -62,7 +60,7 @@ int main(int argc, char** argv) {
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
-    const std::vector<std::string> arguments = ansiArguments();
+    const std::vector<std::string> arguments = wideArguments();
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
