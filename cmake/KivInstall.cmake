@@ -36,6 +36,26 @@ if(WIN32)
         install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/nsis" DESTINATION examples)
     endif()
     install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+    # A short README for Windows users of this width, and the notices of
+    # what is linked in statically.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(KIV_WINDOWS_NAME "64-bit Windows (x64)")
+        set(KIV_WINDOWS_PROCESSES "64-bit processes: a 64-bit JVM, an x64 MSI custom action, a 64-bit installer engine")
+        set(KIV_WINDOWS_OTHER_ZIP win32)
+        set(KIV_WINDOWS_NSIS_FILES "")
+        set(KIV_WINDOWS_NSIS_TEXT "\nNSIS installers are 32-bit programs: they need the win32 zip's DLL.\n")
+    else()
+        set(KIV_WINDOWS_NAME "32-bit Windows (x86)")
+        set(KIV_WINDOWS_PROCESSES "32-bit processes: NSIS installers, a 32-bit JVM, an x86 MSI custom action")
+        set(KIV_WINDOWS_OTHER_ZIP win64)
+        set(KIV_WINDOWS_NSIS_FILES ", nsis\\kiveu-example.nsi")
+        file(READ "${PROJECT_SOURCE_DIR}/cmake/package/windows/nsis.txt" KIV_WINDOWS_NSIS_TEXT)
+    endif()
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/package/windows/README.txt.in"
+                   "${PROJECT_BINARY_DIR}/package/README.txt" @ONLY NEWLINE_STYLE CRLF)
+    install(FILES "${PROJECT_BINARY_DIR}/package/README.txt"
+                  "${PROJECT_SOURCE_DIR}/cmake/package/windows/THIRD-PARTY-NOTICES.txt"
+            DESTINATION .)
 else()
     # The prefix is the one given to `cmake --install --prefix`, not the one
     # configured: the file is written at install time.

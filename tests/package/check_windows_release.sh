@@ -38,11 +38,11 @@ links="$(cd "$root" && find . -type l)"
 
 # The layout: these files, and beside them only the CMake package and the jar.
 for file in bin/kiveu.dll bin/kivtool.exe lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
-    examples/lookup_product.c examples/products.json $nsis README.md; do
+    examples/lookup_product.c examples/products.json $nsis README.md README.txt THIRD-PARTY-NOTICES.txt; do
     [ -f "$root/$file" ] || fail "the zip has no $file"
 done
 ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
-extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.md)$' || true)"
+extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.(md|txt)|THIRD-PARTY-NOTICES\.txt)$' || true)"
 [ -z "$extra" ] || fail "the zip holds what it should not: $extra"
 # The one export list: src/kiveu.def, on x64 without the @N decorations.
 if [ "$bits" = 32 ]; then
@@ -52,6 +52,12 @@ else
         fail "lib/kiveu.def is not src/kiveu.def without decorations"
 fi
 [ "$bits" = 64 ] || [ "$(find "$root/examples" -name '*.nsi')" != "" ] || fail "the 32-bit zip has no NSIS example"
+# The Windows users' README names this zip's width; the notices name each
+# library linked in.
+grep -q "for $bits-bit Windows" "$root/README.txt" || fail "README.txt does not name $bits-bit Windows"
+for library in libstdc++ libgcc winpthreads "mingw-w64 runtime" "GCC Runtime Library Exception"; do
+    grep -q "$library" "$root/THIRD-PARTY-NOTICES.txt" || fail "THIRD-PARTY-NOTICES.txt does not name $library"
+done
 [ "$bits" = 32 ] || [ ! -d "$root/examples/nsis" ] || fail "the 64-bit zip holds the NSIS example, which cannot load it"
 
 # Stripped, system DLLs only, exactly the exports of kiveu.def.
