@@ -113,10 +113,13 @@ constexpr const char* jniSignature(sif::FieldKind kind) noexcept {
     return kind == sif::FieldKind::Int16 ? "S" : kind == sif::FieldKind::Int32 ? "I" : "J";
 }
 
-// A record class's field IDs, resolved once when the JVM loads the library
-// (JNI_OnLoad) and never changed after. Only an object of that very class
-// (or a subclass) uses them; any other, such as a class of the same name
-// from another loader or a stale one that lacks a field, is served by name.
+// A record class's field IDs, resolved when the JVM loads the library
+// (JNI_OnLoad) and never changed until it unloads it. Only an object of
+// that very class uses them: any other, a subclass (whose own field of the
+// same name hides the one resolved), a class of the same name from another
+// loader or a stale one that lacks a field, is served by name. The class is
+// held by a weak reference, so that the library never keeps the class
+// loader that loaded it alive.
 struct FieldName {
     const char* name;
     const char* signature;
@@ -124,16 +127,21 @@ struct FieldName {
 
 template <std::size_t N>
 struct ResolvedFields {
-    jclass type = nullptr;  // a global reference, when every field was found
+    jweak type = nullptr;  // when every field was found
     jfieldID ids[N] = {};
 
     [[nodiscard]] const jfieldID* usableFor(JNIEnv* env, jobject object) const noexcept {
-        // Java's typing brings only the resolved class (or a subclass) here;
-        // the check guards against a native caller handing another object.
-        return type != nullptr && env->IsInstanceOf(object, type) == JNI_TRUE ? ids : nullptr;  // GCOVR_EXCL_BR_LINE
+        if (type == nullptr) {
+            return nullptr;
+        }
+        const jclass objectClass = env->GetObjectClass(object);
+        const bool exact = objectClass != nullptr && env->IsSameObject(objectClass, type) == JNI_TRUE;
+        env->DeleteLocalRef(objectClass);
+        return exact ? ids : nullptr;
     }
 
     void resolve(JNIEnv* env, const char* className, const FieldName* fields) noexcept {
+        release(env);
         const jclass found = env->FindClass(className);
         if (found == nullptr) {
             env->ExceptionClear();
@@ -147,8 +155,15 @@ struct ResolvedFields {
                 return;
             }
         }
-        type = static_cast<jclass>(env->NewGlobalRef(found));
+        type = env->NewWeakGlobalRef(found);
         env->DeleteLocalRef(found);
+    }
+
+    void release(JNIEnv* env) noexcept {
+        if (type != nullptr) {
+            env->DeleteWeakGlobalRef(type);
+            type = nullptr;
+        }
     }
 };
 
@@ -200,7 +215,17 @@ ResolvedFields<kVersionFieldCount> versionFields;
 // null where the field is not a text or the string could not be made.
 jstring versionStrings[kVersionFieldCount] = {};
 
+void releaseVersionStrings(JNIEnv* env) noexcept {
+    for (jstring& made : versionStrings) {
+        if (made != nullptr) {
+            env->DeleteGlobalRef(made);
+            made = nullptr;
+        }
+    }
+}
+
 void makeVersionStrings(JNIEnv* env) noexcept {
+    releaseVersionStrings(env);
     KivVersion version;
     // GCOVR_EXCL_START: GetKivVersion of a record never fails
     if (GetKivVersion(&version) != KIV_OK) {
@@ -330,8 +355,10 @@ using kiv::jni::FieldWriter;
 
 extern "C" {
 
-// Resolves the record classes' field IDs once, through the class loader that
-// loads the library (KivEndUser's), and makes the version's strings.
+// Resolves the record classes' field IDs through the class loader that loads
+// the library (KivEndUser's), and makes the version's strings; a load after
+// an unload that left the library mapped first lets go of what the last
+// load made.
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
@@ -350,6 +377,18 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     kiv::jni::versionFields.resolve(env, "dev/kiveu/KivVersionInfo", versionNames);
     kiv::jni::makeVersionStrings(env);
     return JNI_VERSION_1_6;
+}
+
+// The JVM unloads the library once the class loader that loaded it is
+// collected: what JNI_OnLoad made goes with it.
+JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
+        return;
+    }
+    kiv::jni::productFields.release(env);
+    kiv::jni::versionFields.release(env);
+    kiv::jni::releaseVersionStrings(env);
 }
 
 JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_init(JNIEnv* env, jclass /*type*/, jint reserved,

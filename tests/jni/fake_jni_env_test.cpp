@@ -411,6 +411,71 @@ TEST_F(FakeJniEnv, VersionFieldsThatCannotBeWrittenGiveTheirCode) {
     EXPECT_EQ(info.references.at("fileVersion")->ints, (std::vector<jint>{1, 6, 0, 2}));
 }
 
+// References as the load makes them: counted, so that a test sees each one
+// let go of. Every reference is the object itself.
+int globalReferences = 0;
+int weakReferences = 0;
+jobject JNICALL newGlobalRef(JNIEnv*, jobject target) {
+    ++globalReferences;
+    return target;
+}
+void JNICALL deleteGlobalRef(JNIEnv*, jobject) {
+    --globalReferences;
+}
+jweak JNICALL newWeakGlobalRef(JNIEnv*, jobject target) {
+    ++weakReferences;
+    return target;
+}
+void JNICALL deleteWeakGlobalRef(JNIEnv*, jweak) {
+    --weakReferences;
+}
+jboolean JNICALL isSameObject(JNIEnv*, jobject a, jobject b) {
+    return a == b ? JNI_TRUE : JNI_FALSE;
+}
+
+// The record class is held weakly and the version's texts as strings made
+// once; a second load lets go of what the first made, and the unload of
+// everything, so that nothing keeps the class loader or grows per load.
+TEST_F(FakeJniEnv, ALoadAgainAndAnUnloadLetGoOfWhatTheLoadMade) {
+    table.NewGlobalRef = newGlobalRef;
+    table.DeleteGlobalRef = deleteGlobalRef;
+    table.NewWeakGlobalRef = newWeakGlobalRef;
+    table.DeleteWeakGlobalRef = deleteWeakGlobalRef;
+    table.IsSameObject = isSameObject;
+    JNIInvokeInterface_ invoke{};
+    invoke.GetEnv = getEnv;
+    JavaVM vm{};
+    vm.functions = &invoke;
+    theEnv = &env;
+    theEnvResult = JNI_OK;
+    state.classFound = "dev/kiveu/KivVersionInfo";
+
+    constexpr int kVersionTexts = 9;  // of the twelve fields, all but the two int[4] and fileBuildType
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(JNI_OnLoad(&vm, nullptr), JNI_VERSION_1_6);
+        EXPECT_EQ(weakReferences, 1) << "the version record's class, weakly";
+        EXPECT_EQ(globalReferences, kVersionTexts) << "the version's texts";
+    }
+    // The object is of the class resolved: it is served by the IDs and the
+    // strings made at load.
+    FakeObject info;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&info)), KIV_OK);
+    EXPECT_EQ(info.references.at("productName")->text, "KIV");
+
+    theEnvResult = JNI_EDETACHED;
+    JNI_OnUnload(&vm, nullptr);  // without an environment: nothing to do, no crash
+    EXPECT_EQ(weakReferences, 1);
+    theEnvResult = JNI_OK;
+    JNI_OnUnload(&vm, nullptr);
+    EXPECT_EQ(weakReferences, 0);
+    EXPECT_EQ(globalReferences, 0);
+    // Unloaded, an object is served by name again.
+    FakeObject after;
+    ASSERT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&after)), KIV_OK);
+    EXPECT_EQ(after.references.at("productName")->text, "KIV");
+}
+
 }  // namespace
 
 namespace {

@@ -171,6 +171,40 @@ class KivEndUserTest {
         return file;
     }
 
+    /** A subclass whose own fields hide two of the record's. */
+    static class ProductWithOwnSeats extends KivProductInfo {
+        public int seatNumber;
+        public short oemRelease;
+    }
+
+    /** The same of the version record. */
+    static class VersionWithOwnName extends KivVersionInfo {
+        public String productName;
+    }
+
+    @Test
+    void aSubclassThatDeclaresAFieldOfTheSameNameGetsItsOwnFieldWritten() throws IOException {
+        Path file = write(image(5));
+        ProductWithOwnSeats p = new ProductWithOwnSeats();
+        assertEquals(KivEndUser.KIV_OK, KivEndUser.getKivProductInfo(5, file.toString(), p));
+        assertEquals(25, p.seatNumber, "the subclass's own field");
+        assertEquals((short) -4, p.oemRelease, "the subclass's own field");
+        assertEquals(0, ((KivProductInfo) p).seatNumber, "the hidden field is not the one written");
+        assertEquals(205, p.structureSize, "the fields it inherits are written too");
+        assertEquals((short) -1, p.productIdentifier);
+
+        VersionWithOwnName v = new VersionWithOwnName();
+        assertEquals(KivEndUser.KIV_OK, KivEndUser.getVersion(v));
+        assertEquals("KIV", v.productName);
+        assertEquals(null, ((KivVersionInfo) v).productName);
+        assertEquals("en-US", v.locale);
+
+        // The record classes themselves still get their fields.
+        KivProductInfo plain = new KivProductInfo();
+        assertEquals(KivEndUser.KIV_OK, KivEndUser.getKivProductInfo(5, file.toString(), plain));
+        assertEquals(25, plain.seatNumber);
+    }
+
     @Test
     void productFieldsAreAssignedFromTheFirstMatchingEntry() throws IOException {
         Path file = write(image(5, 9, 5));
