@@ -20,7 +20,12 @@ foreach(native IN LISTS natives)
     get_filename_component(name "${library}" NAME)
     file(REAL_PATH "${library}" file)
     file(MAKE_DIRECTORY "${WORK_DIR}/classes/dev/kiveu/native/${platform}")
-    file(COPY_FILE "${file}" "${WORK_DIR}/classes/dev/kiveu/native/${platform}/${name}")
+    set(copy "${WORK_DIR}/classes/dev/kiveu/native/${platform}/${name}")
+    file(COPY_FILE "${file}" "${copy}")
+    # Its SHA-256 and size, which the loader checks the extracted copy against.
+    file(SHA256 "${copy}" digest)
+    file(SIZE "${copy}" size)
+    file(WRITE "${copy}.sha256" "${digest} ${size}\n")
 endforeach()
 
 set(manifest "${WORK_DIR}/classes/META-INF/MANIFEST.MF")

@@ -8,6 +8,8 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
@@ -17,6 +19,8 @@ final class NativeLoader {
     static final String NAME = "kiveu";
     static final String NATIVE_FOLDER = "dev/kiveu/native/";
     static final String TEMP_PREFIX = "kiveu-native-";
+    /** Beside each native: "SHA-256-IN-HEX SIZE", recorded when the jar was made. */
+    static final String RECORD_SUFFIX = ".sha256";
     static final long LEFTOVER_AGE_MILLIS = 10L * 60 * 1000;
 
     /**
@@ -95,12 +99,43 @@ final class NativeLoader {
             tried.add("the jar's copy " + resource + ": not in the jar");
             throw failure(host, String.join("; ", tried), null);
         }
+        final String record;
+        try {
+            record = recordOf(host, resource);
+        } catch (IOException cause) {
+            closeQuietly(in);
+            tried.add("the jar's copy " + resource + ": cannot read its record " + resource + RECORD_SUFFIX + " ("
+                    + cause + ")");
+            throw failure(host, String.join("; ", tried), cause);
+        }
+        if (record == null) {
+            closeQuietly(in);
+            tried.add("the jar's copy " + resource + ": the jar records no size and SHA-256 of it ("
+                    + resource + RECORD_SUFFIX + ")");
+            throw failure(host, String.join("; ", tried), null);
+        }
         final Path extracted;
         try {
             extracted = extract(host, in, mapped);
         } catch (IOException cause) {
             tried.add("the jar's copy " + resource + ": cannot copy it to a temporary file (" + cause + ")");
             throw failure(host, String.join("; ", tried), cause);
+        }
+        // A copy cut short or altered is never loaded: loading a cut library
+        // can bring the JVM down instead of failing.
+        final String found;
+        try {
+            found = recordOfFile(extracted);
+        } catch (IOException cause) {
+            forget(extracted);
+            tried.add("the jar's copy " + resource + ": cannot read the copy back (" + cause + ")");
+            throw failure(host, String.join("; ", tried), cause);
+        }
+        if (!found.equals(record)) {
+            forget(extracted);
+            tried.add("the jar's copy " + resource + ": the copy is not what the jar recorded (SHA-256 and size "
+                    + found + ", recorded " + record + ")");
+            throw failure(host, String.join("; ", tried), null);
         }
         try {
             host.load(extracted.toString());
@@ -125,8 +160,8 @@ final class NativeLoader {
         if (os.startsWith("linux")) {
             return x8664 ? "linux-x86_64" : x86 ? "linux-x86" : null;
         }
-        if (os.startsWith("windows") && x86) {
-            return "windows-x86";
+        if (os.startsWith("windows")) {
+            return x8664 ? "windows-x86_64" : x86 ? "windows-x86" : null;
         }
         return null;
     }
@@ -148,11 +183,70 @@ final class NativeLoader {
             }
             final Path folder = Files.createTempDirectory(host.temporaryFolder(), TEMP_PREFIX);
             final Path file = folder.resolve(fileName);
-            Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+            try {
+                Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+            } catch (IOException | RuntimeException failed) {
+                // A copy cut short (a full disk) is removed with its folder.
+                Files.deleteIfExists(file);
+                Files.deleteIfExists(folder);
+                throw failed;
+            }
             return file;
         } finally {
             in.close();
         }
+    }
+
+    private static void closeQuietly(InputStream in) {
+        try {
+            in.close();
+        } catch (IOException ignored) {
+            // Only the jar's stream: nothing was written through it.
+        }
+    }
+
+    /** The jar's record of a native, trimmed, or null when it has none. */
+    private static String recordOf(Host host, String resource) throws IOException {
+        final InputStream in = host.resource(resource + RECORD_SUFFIX);
+        if (in == null) {
+            return null;
+        }
+        try {
+            final byte[] bytes = new byte[200];
+            int length = 0;
+            for (int got; length < bytes.length && (got = in.read(bytes, length, bytes.length - length)) > 0; ) {
+                length += got;
+            }
+            return new String(bytes, 0, length, "US-ASCII").trim();
+        } finally {
+            in.close();
+        }
+    }
+
+    /** A file's SHA-256 in lower-case hex and its size, as the jar records them. */
+    static String recordOfFile(Path file) throws IOException {
+        final MessageDigest digest;
+        try {
+            digest = MessageDigest.getInstance("SHA-256");
+        } catch (NoSuchAlgorithmException every) {
+            throw new IOException("this JVM has no SHA-256", every);
+        }
+        long size = 0;
+        final InputStream in = Files.newInputStream(file);
+        try {
+            final byte[] buffer = new byte[65536];
+            for (int got; (got = in.read(buffer)) > 0; ) {
+                digest.update(buffer, 0, got);
+                size += got;
+            }
+        } finally {
+            in.close();
+        }
+        final StringBuilder text = new StringBuilder();
+        for (byte b : digest.digest()) {
+            text.append(String.format("%02x", b & 0xFF));
+        }
+        return text.append(' ').append(size).toString();
     }
 
     /**

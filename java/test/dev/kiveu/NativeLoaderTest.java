@@ -44,6 +44,8 @@ class NativeLoaderTest {
         final Map<String, byte[]> resources = new HashMap<String, byte[]>();
         final List<String> calls = new ArrayList<String>();
         final List<String> resourcesAsked = new ArrayList<String>();
+        /** A resource whose stream fails after its first bytes, as a full disk fails a copy. */
+        String failsHalfWay;
         String libraryVersion = JAR_VERSION;
         String jarVersion = JAR_VERSION;
         boolean windows;
@@ -102,6 +104,19 @@ class NativeLoaderTest {
         public InputStream resource(String name) {
             resourcesAsked.add(name);
             final byte[] bytes = resources.get(name);
+            if (name.equals(failsHalfWay)) {
+                return new InputStream() {
+                    private int given;
+
+                    @Override
+                    public int read() throws IOException {
+                        if (given == 5) {
+                            throw new IOException("No space left on device");
+                        }
+                        return bytes[given++];
+                    }
+                };
+            }
             return bytes == null ? null : new ByteArrayInputStream(bytes);
         }
 
@@ -129,6 +144,25 @@ class NativeLoaderTest {
         @Override
         public Path temporaryFolder() {
             return temp;
+        }
+    }
+
+    /** A native in the jar with the record of its size and SHA-256 beside it. */
+    private static void putNative(FakeHost host, String resource, byte[] bytes) {
+        host.resources.put(resource, bytes);
+        host.resources.put(resource + NativeLoader.RECORD_SUFFIX, (sha256(bytes) + " " + bytes.length + "\n")
+                .getBytes(StandardCharsets.US_ASCII));
+    }
+
+    private static String sha256(byte[] bytes) {
+        try {
+            final StringBuilder hex = new StringBuilder();
+            for (byte b : java.security.MessageDigest.getInstance("SHA-256").digest(bytes)) {
+                hex.append(String.format("%02x", b & 0xFF));
+            }
+            return hex.toString();
+        } catch (java.security.NoSuchAlgorithmException e) {
+            throw new AssertionError(e);
         }
     }
 
@@ -232,7 +266,7 @@ class NativeLoaderTest {
         final FakeHost host = new FakeHost();
         host.loadLibraryFails = null;
         host.libraryVersion = "1.7.0.0";
-        host.resources.put("dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
         final UnsatisfiedLinkError error = refused(host);
         assertMentions(error.getMessage(), "libkiveu.so on java.library.path", "version 1.7.0.0", "version " + JAR_VERSION);
         assertEquals(List.of("loadLibrary kiveu"), host.calls, "the jar's copy is not loaded beside it");
@@ -268,8 +302,10 @@ class NativeLoaderTest {
             {"Linux", "x86", "linux-x86"},
             {"Windows 10", "x86", "windows-x86"},
             {"Windows Server 2019", "x86", "windows-x86"},
-            {"Windows 11", "amd64", null},   // a 64-bit JVM can never load the 32-bit DLL
-            {"Windows 10", "x86_64", null},
+            {"Windows 11", "amd64", "windows-x86_64"},   // never the 32-bit DLL
+            {"Windows 10", "x86_64", "windows-x86_64"},
+            {"Windows 11", "AMD64", "windows-x86_64"},
+            {"Windows 10", "i686", "windows-x86"},
             {"Windows 10", "aarch64", null},
             {"Linux", "aarch64", null},
             {"Linux", "arm", null},
@@ -290,10 +326,11 @@ class NativeLoaderTest {
     @Test
     void theJarsCopyIsLoadedFromAPrivateFolderThatIsGoneAfterwards() throws IOException {
         final FakeHost host = new FakeHost();
-        host.resources.put("dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
         NativeLoader.load(host);
 
-        assertEquals(List.of("dev/kiveu/native/linux-x86_64/libkiveu.so"), host.resourcesAsked);
+        assertEquals(List.of("dev/kiveu/native/linux-x86_64/libkiveu.so",
+                "dev/kiveu/native/linux-x86_64/libkiveu.so" + NativeLoader.RECORD_SUFFIX), host.resourcesAsked);
         assertEquals(2, host.calls.size(), host.calls.toString());
         assertEquals("loadLibrary kiveu", host.calls.get(0));
         assertEquals("load " + host.loadedFile, host.calls.get(1));
@@ -318,6 +355,7 @@ class NativeLoaderTest {
             {"Linux", "amd64", "false", "dev/kiveu/native/linux-x86_64/libkiveu.so"},
             {"Linux", "i686", "false", "dev/kiveu/native/linux-x86/libkiveu.so"},
             {"Windows 10", "x86", "true", "dev/kiveu/native/windows-x86/kiveu.dll"},
+            {"Windows 11", "amd64", "true", "dev/kiveu/native/windows-x86_64/kiveu.dll"},
         };
         for (String[] c : cases) {
             final FakeHost host = new FakeHost();
@@ -335,20 +373,61 @@ class NativeLoaderTest {
     void aPlatformTheJarLacksNamesWhatWasTried() {
         final FakeHost host = new FakeHost();
         host.properties.put("os.name", "Windows 11");
-        host.properties.put("os.arch", "amd64");
+        host.properties.put("os.arch", "aarch64");
         host.windows = true;
-        host.resources.put("dev/kiveu/native/windows-x86/kiveu.dll", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/windows-x86/kiveu.dll", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/windows-x86_64/kiveu.dll", LIBRARY_BYTES);
         final UnsatisfiedLinkError error = refused(host);
-        assertTrue(host.resourcesAsked.isEmpty(), "a 64-bit JVM is never handed the 32-bit DLL");
+        assertTrue(host.resourcesAsked.isEmpty(), "an ARM JVM is handed neither x86 DLL");
         assertEquals(List.of("loadLibrary kiveu"), host.calls);
-        assertMentions(error.getMessage(), "kiveu.dll", "os.name=Windows 11", "os.arch=amd64",
+        assertMentions(error.getMessage(), "kiveu.dll", "os.name=Windows 11", "os.arch=aarch64",
                 "the jar has none for this platform");
+    }
+
+    @Test
+    void aCopyCutShortOrAlteredOrUnrecordedIsNeverLoaded() throws IOException {
+        final String resource = "dev/kiveu/native/linux-x86_64/libkiveu.so";
+        final byte[] altered = LIBRARY_BYTES.clone();
+        altered[3] ^= 1;
+        final String[][] cases = {
+            // what the jar holds, what it records, what the refusal says
+            {"cut", new String(LIBRARY_BYTES, 0, 10, StandardCharsets.US_ASCII), "whole",
+                "the copy is not what the jar recorded"},
+            {"altered", new String(altered, StandardCharsets.US_ASCII), "whole",
+                "the copy is not what the jar recorded"},
+            {"unrecorded", new String(LIBRARY_BYTES, StandardCharsets.US_ASCII), "none",
+                "the jar records no size and SHA-256 of it"},
+        };
+        for (String[] c : cases) {
+            final FakeHost host = new FakeHost();
+            putNative(host, resource, LIBRARY_BYTES);
+            host.resources.put(resource, c[1].getBytes(StandardCharsets.US_ASCII));
+            if (c[2].equals("none")) {
+                host.resources.remove(resource + NativeLoader.RECORD_SUFFIX);
+            }
+            final UnsatisfiedLinkError error = refused(host);
+            assertEquals(List.of("loadLibrary kiveu"), host.calls, c[0] + ": never loaded");
+            assertMentions(error.getMessage(), resource, c[3]);
+            assertEquals(new ArrayList<Path>(), extractedFolders(), c[0] + ": no folder left");
+        }
+    }
+
+    @Test
+    void aCopyThatFailsHalfWayLeavesNoFolder() throws IOException {
+        final FakeHost host = new FakeHost();
+        putNative(host, "dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
+        host.failsHalfWay = "dev/kiveu/native/linux-x86_64/libkiveu.so";
+        final UnsatisfiedLinkError error = refused(host);
+        assertMentions(error.getMessage(), "cannot copy it to a temporary file", "No space left on device");
+        assertTrue(error.getCause() instanceof IOException);
+        assertEquals(List.of("loadLibrary kiveu"), host.calls);
+        assertEquals(new ArrayList<Path>(), extractedFolders(), "the cut copy and its folder are gone");
     }
 
     @Test
     void aCopyThatDoesNotLoadKeepsTheCauseAndLeavesNoFolder() throws IOException {
         final FakeHost host = new FakeHost();
-        host.resources.put("dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
         host.loadFails = new UnsatisfiedLinkError("file too short");
         final UnsatisfiedLinkError error = refused(host);
         assertSame(host.loadFails, error.getCause());
@@ -359,7 +438,7 @@ class NativeLoaderTest {
     @Test
     void aCopyThatCannotBeWrittenIsRefusedWithItsReason() throws IOException {
         final FakeHost host = new FakeHost();
-        host.resources.put("dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/linux-x86_64/libkiveu.so", LIBRARY_BYTES);
         Files.delete(temp);  // no temporary folder to copy into
         final UnsatisfiedLinkError error = refused(host);
         assertMentions(error.getMessage(), "cannot copy it to a temporary file");
@@ -391,7 +470,7 @@ class NativeLoaderTest {
         host.properties.put("os.arch", "x86");
         host.windows = true;
         host.now = now;
-        host.resources.put("dev/kiveu/native/windows-x86/kiveu.dll", LIBRARY_BYTES);
+        putNative(host, "dev/kiveu/native/windows-x86/kiveu.dll", LIBRARY_BYTES);
         NativeLoader.load(host);
 
         assertFalse(Files.exists(old));
