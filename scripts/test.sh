@@ -23,7 +23,9 @@ suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks
 suite mingw64 # 64-bit Windows: the same under 64-bit wine
 echo "== mingw-release"
 scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-target and mingw consumers, the NSIS example
-suite all-platform  # kiveu-<version>-all.jar from the three builds above, used alone on both JVMs
+echo "== all-platform"
+scripts/all-platform-jar.sh   # kiveu-<version>-all.jar from the four release builds
+ctest --preset all-platform   # the jar used alone on both JVMs, its refusals, its contents
 suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
 suite tsan    # clang: the library's concurrency tests under TSan
 
