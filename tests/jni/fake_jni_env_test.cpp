@@ -462,6 +462,13 @@ TEST_F(FakeJniEnv, ALoadAgainAndAnUnloadLetGoOfWhatTheLoadMade) {
     FakeObject info;
     ASSERT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&info)), KIV_OK);
     EXPECT_EQ(info.references.at("productName")->text, "KIV");
+    // An object whose class the JVM cannot give is neither the class
+    // resolved nor served by name.
+    state.failObjectClass = true;
+    FakeObject classless;
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_getVersion(&env, nullptr, reference(&classless)), KIV_ERR_BAD_ARGUMENT);
+    EXPECT_TRUE(classless.references.empty());
+    state.failObjectClass = false;
 
     theEnvResult = JNI_EDETACHED;
     JNI_OnUnload(&vm, nullptr);  // without an environment: nothing to do, no crash
