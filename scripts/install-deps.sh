@@ -16,9 +16,9 @@ packages_for() {
         sanitize) echo "clang libclang-rt-14-dev" ;;
         java) echo "openjdk-17-jdk-headless junit5" ;;
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
-        windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev" ;;
-        windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev" ;;
-        release) echo "nsis clang lld llvm" ;;
+        windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
+        windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
+        release) echo "nsis clang lld llvm osslsigncode openssl" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac
 }

@@ -37,12 +37,14 @@ links="$(cd "$root" && find . -type l)"
 [ -z "$links" ] || fail "the zip holds symbolic links, which Windows unpacks as text files: $links"
 
 # The layout: these files, and beside them only the CMake package and the jar.
-for file in bin/kiveu.dll bin/kivtool.exe lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
+for file in bin/kiveu.dll bin/kivtool.exe bin/kiveu_msi.dll examples/msi/kiveu-example.wxs \
+    examples/msi/kiveu_custom_action.c examples/msi/kiveu_msi.def examples/msi/build-example.sh \
+    examples/msi/kiveu-example.msi lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
     examples/lookup_product.c examples/products.json $nsis README.md README.txt THIRD-PARTY-NOTICES.txt; do
     [ -f "$root/$file" ] || fail "the zip has no $file"
 done
 ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
-extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.(md|txt)|THIRD-PARTY-NOTICES\.txt)$' || true)"
+extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe|kiveu_msi\.dll)|examples/msi/(kiveu-example\.(wxs|msi)|kiveu_custom_action\.c|kiveu_msi\.def|build-example\.sh)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.(md|txt)|THIRD-PARTY-NOTICES\.txt)$' || true)"
 [ -z "$extra" ] || fail "the zip holds what it should not: $extra"
 # The one export list: src/kiveu.def, on x64 without the @N decorations.
 if [ "$bits" = 32 ]; then
@@ -62,7 +64,7 @@ done
 
 # Stripped, system DLLs only, exactly the exports of kiveu.def.
 objdump=$triple-objdump
-for binary in bin/kiveu.dll bin/kivtool.exe; do
+for binary in bin/kiveu.dll bin/kivtool.exe bin/kiveu_msi.dll; do
     "$objdump" -f "$root/$binary" | grep -q "file format pei-$([ "$bits" = 32 ] && echo i386 || echo x86-64)" ||
         fail "$binary is not a $bits-bit program"
     if "$objdump" -h "$root/$binary" | grep -q '\.debug'; then fail "$binary carries debug sections"; fi
@@ -73,6 +75,7 @@ for binary in bin/kiveu.dll bin/kivtool.exe; do
     done
 done
 cmake -DOBJDUMP="$objdump" -DDLL="$root/bin/kiveu.dll" -P "$source_dir/tests/windows/check_imports.cmake"
+cmake -DOBJDUMP="$objdump" -DDLL="$root/bin/kiveu_msi.dll" -DALSO=msi.dll -P "$source_dir/tests/windows/check_imports.cmake"
 cmake -DOBJDUMP="$objdump" -DNM=$triple-nm -DDLL="$root/bin/kiveu.dll" -DDEF="$source_dir/src/kiveu.def" \
     -DJNI=ON -P "$source_dir/tests/package/check_exports.cmake"
 echo "release check: kiveu.dll is $(stat -c %s "$root/bin/kiveu.dll") bytes, kivtool.exe $(stat -c %s "$root/bin/kivtool.exe")"
@@ -111,6 +114,45 @@ cp "$run/products.sif" "$run/продукты-製品.sif"  # the wide entry's na
 $triple-gcc -std=c99 -Wall -Wextra -Werror -I"$root/include" "$root/examples/lookup_product.c" \
     -L"$root/lib" -lkiveu -o "$run/lookup_product.exe"
 (cd "$run" && "$wine" lookup_product.exe products.sif 2001 >/dev/null) || fail "the mingw-built example"
+
+# Signing, with a certificate made here: the zip's DLLs, EXE and MSI signed
+# by scripts/sign-windows.sh (a PKCS#12 file and its password from a file),
+# each signature verified against that certificate and refused against
+# another, a changed byte refused, and the signed DLL and MSI still working.
+signing="$work/signing"
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=kiveu release check" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$signing/key.pem" -out "$signing/cert.pem" 2>/dev/null ||
+    fail "openssl could not make the test certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=someone else" \
+    -keyout "$signing/other-key.pem" -out "$signing/other.pem" 2>/dev/null
+printf 'release-check-password\n' >"$signing/password"
+openssl pkcs12 -export -in "$signing/cert.pem" -inkey "$signing/key.pem" -out "$signing/cert.p12" \
+    -passout "file:$signing/password"
+for file in bin/kiveu.dll bin/kivtool.exe bin/kiveu_msi.dll examples/msi/kiveu-example.msi; do
+    cp "$root/$file" "$signing/$(basename "$file")"
+done
+(cd "$signing" && KIV_SIGN_PKCS12="$signing/cert.p12" KIV_SIGN_PASSWORD_FILE="$signing/password" \
+    "$source_dir/scripts/sign-windows.sh" kiveu.dll kivtool.exe kiveu_msi.dll kiveu-example.msi) >/dev/null ||
+    fail "sign-windows.sh"
+for file in kiveu.dll kivtool.exe kiveu_msi.dll kiveu-example.msi; do
+    osslsigncode verify -CAfile "$signing/cert.pem" -in "$signing/$file" >/dev/null 2>&1 ||
+        fail "the signature of $file does not verify"
+    ! osslsigncode verify -CAfile "$signing/other.pem" -in "$signing/$file" >/dev/null 2>&1 ||
+        fail "the signature of $file verifies against another certificate"
+done
+cp "$signing/kiveu.dll" "$signing/changed.dll"
+printf 'X' | dd of="$signing/changed.dll" bs=1 seek=4096 conv=notrunc status=none
+! osslsigncode verify -CAfile "$signing/cert.pem" -in "$signing/changed.dll" >/dev/null 2>&1 ||
+    fail "a signed DLL with a changed byte still verifies"
+cp "$signing/kiveu.dll" "$run/kiveu.dll"
+(cd "$run" && "$wine" msvc_consumer.exe >/dev/null) || fail "the signed kiveu.dll does not answer"
+echo "release check: signed and verified, a changed byte refused"
+
+# The zip's own example MSI, signed, installed and removed in every case.
+bash "$source_dir/tests/windows/msi_example.sh" "$root/bin/kiveu_msi.dll" "$root/bin/kivtool.exe" \
+    "$root/examples/msi" "$root/examples/products.json" "$work/msi" "$([ "$bits" = 64 ] && echo x64 || echo x86)" \
+    "$signing/kiveu-example.msi" || fail "the signed example MSI"
 
 if [ "$bits" = 64 ]; then
     wineserver -k || true

@@ -1,11 +1,12 @@
 # Fails when kiveu.dll imports anything but the system DLLs below, such as a
 # compiler runtime (libgcc_s, libstdc++, libwinpthread) that a machine
-# without the compiler does not have.
+# without the compiler does not have. ALSO names system DLLs a DLL may
+# import besides (msi.dll for the custom action).
 #
-#   cmake -DOBJDUMP=... -DDLL=kiveu.dll -P check_imports.cmake
+#   cmake -DOBJDUMP=... -DDLL=kiveu.dll [-DALSO=msi.dll] -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(system_dlls kernel32.dll msvcrt.dll)
+set(system_dlls kernel32.dll msvcrt.dll ${ALSO})
 
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
