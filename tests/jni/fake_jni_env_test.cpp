@@ -336,15 +336,25 @@ jint JNICALL getEnv(JavaVM*, void** env, jint) {
     return theEnvResult;
 }
 
+// The JavaVM the library's load and unload are given: its environment is
+// theEnv, or none (theEnvResult).
+struct FakeVm {
+    JNIInvokeInterface_ invoke{};
+    JavaVM vm{};
+    explicit FakeVm(JNIEnv* env) {
+        invoke.GetEnv = getEnv;
+        vm.functions = &invoke;
+        theEnv = env;
+        theEnvResult = JNI_OK;
+    }
+};
+
 // A load where the JVM cannot give what the library resolves then: no
 // environment, no class, a class without a field, no strings. The library
 // still loads, and serves every object by name, clearing what was raised.
 TEST_F(FakeJniEnv, LoadingWhereTheJvmFailsLeavesEveryObjectServedByName) {
-    JNIInvokeInterface_ invoke{};
-    invoke.GetEnv = getEnv;
-    JavaVM vm{};
-    vm.functions = &invoke;
-    theEnv = &env;
+    FakeVm fake(&env);
+    JavaVM& vm = fake.vm;
     theEnvResult = JNI_EDETACHED;
     EXPECT_EQ(JNI_OnLoad(&vm, nullptr), JNI_VERSION_1_6);
     theEnvResult = JNI_OK;
@@ -442,12 +452,8 @@ TEST_F(FakeJniEnv, ALoadAgainAndAnUnloadLetGoOfWhatTheLoadMade) {
     table.NewWeakGlobalRef = newWeakGlobalRef;
     table.DeleteWeakGlobalRef = deleteWeakGlobalRef;
     table.IsSameObject = isSameObject;
-    JNIInvokeInterface_ invoke{};
-    invoke.GetEnv = getEnv;
-    JavaVM vm{};
-    vm.functions = &invoke;
-    theEnv = &env;
-    theEnvResult = JNI_OK;
+    FakeVm fake(&env);
+    JavaVM& vm = fake.vm;
     state.classFound = "dev/kiveu/KivVersionInfo";
 
     constexpr int kVersionTexts = 9;  // of the twelve fields, all but the two int[4] and fileBuildType
