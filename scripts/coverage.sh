@@ -42,6 +42,8 @@ if command -v i686-w64-mingw32-gcov >/dev/null && command -v wine >/dev/null; th
     ctest --preset mingw-coverage || status=$?
     windows=(gcovr --root . --filter 'src/.*_windows\.cpp' --object-directory build/mingw-coverage
              --gcov-executable i686-w64-mingw32-gcov --exclude-throw-branches --exclude-unreachable-branches
+             --exclude-directories 'build/mingw-coverage/wine-prefix'   # its drives lead back to / and $HOME
+             --exclude-directories 'build/mingw-coverage/tests/msi-example'
              build/mingw-coverage)
     echo
     echo "== Lines of the Windows-only files of src/, under wine"
