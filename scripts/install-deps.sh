@@ -19,6 +19,7 @@ packages_for() {
         windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         release) echo "nsis clang lld llvm osslsigncode openssl" ;;
+        web) echo "emscripten chromium nodejs" ;;
         *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
     esac
 }

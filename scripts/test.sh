@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test sanitize java m32 windows windows64 release coverage
+scripts/install-deps.sh build tool test sanitize java m32 windows windows64 release web coverage
 
 # Configures, builds and tests one preset.
 suite() {
@@ -26,6 +26,9 @@ scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-targ
 echo "== all-platform"
 scripts/all-platform-jar.sh   # kiveu-<version>-all.jar from the four release builds
 ctest --preset all-platform   # the jar used alone on both JVMs, its refusals, its contents
+echo "== web"
+scripts/build-web.sh          # the browser page and kivtool's core as WebAssembly
+ctest --preset web            # the module in node against the native kivtool, the page in headless Chromium
 suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
 suite tsan    # clang: the library's concurrency tests under TSan
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the browser page into build/web/: index.html, its style and script,
+# and kiveu-web.js, kivtool's core compiled to WebAssembly by Debian's
+# emscripten (the `web` preset), the module inside the script so that the
+# page works from file:// as from any static server, offline.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh build tool web
+# The tests compare the page with the native kivtool of the ci build.
+if [ ! -x build/ci/tools/kivtool/kivtool ]; then
+    cmake --preset ci >/dev/null
+    cmake --build --preset ci --target kivtool
+fi
+# Debian's emscripten runs its optimizer with the node here.
+export NODE_PATH=/usr/share/nodejs
+cmake --preset web >/dev/null
+cmake --build --preset web
+rm -rf build/web
+mkdir -p build/web
+cp build/web-module/web/site/* build/web/
+echo "build/web/index.html: open it in a browser"

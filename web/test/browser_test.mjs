@@ -1,0 +1,154 @@
+// The page in Debian's headless Chromium, driven by puppeteer-core, served
+// by a static server of the test's own: the sample database's every row
+// against the native kivtool's dump --json, a lookup of a present and an
+// absent key, a faulty image's fault and offset as check --json gives
+// them, JSON that build refuses in build's words, a name holding markup
+// shown as text, and no request but the page's own files and its ?file=.
+// A screenshot of each view is kept in WORK_DIR/screenshots.
+//
+//   node browser_test.mjs PAGE_DIR NATIVE-KIVTOOL PRODUCTS.json NODE_MODULES WORK_DIR [CHROMIUM]
+import assert from "node:assert/strict";
+import {execFileSync} from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import {createRequire} from "node:module";
+import path from "node:path";
+
+const [pageDir, nativeKivtool, productsJson, nodeModules, work] = process.argv.slice(2, 7).map((p) => path.resolve(p));
+const chromium = process.argv[7] || "/usr/bin/chromium";
+const puppeteer = createRequire(path.join(nodeModules, "package.json"))("puppeteer-core");
+
+fs.rmSync(work, {recursive: true, force: true});
+const fixtures = path.join(work, "fixtures");
+const screenshots = path.join(work, "screenshots");
+fs.mkdirSync(fixtures, {recursive: true});
+fs.mkdirSync(screenshots, {recursive: true});
+const native = (args) => execFileSync(nativeKivtool, args, {cwd: fixtures, encoding: "utf8", stdio: ["pipe", "pipe", "pipe"]});
+// What kivtool prints on standard output, whatever its exit status.
+const nativeOutput = (args) => {
+  try {
+    return native(args);
+  } catch (failed) {
+    return failed.stdout;
+  }
+};
+const nativeFailing = (args) => {
+  try {
+    native(args);
+  } catch (failed) {
+    return failed.stderr;
+  }
+  throw new Error("kivtool " + args.join(" ") + " succeeded");
+};
+fs.copyFileSync(productsJson, path.join(fixtures, "products.json"));
+native(["build", "products.json", "-o", "products.sif"]);
+fs.writeFileSync(path.join(fixtures, "cut.sif"), fs.readFileSync(path.join(fixtures, "products.sif")).subarray(0, 300));
+fs.writeFileSync(path.join(fixtures, "comma.json"), '[{"key": 1, "seatNumber": 5,}]');
+
+// The page's files and the fixtures, nothing else; every request is noted.
+const requests = [];
+const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml"};
+const server = http.createServer((request, response) => {
+  requests.push(request.url);
+  const url = new URL(request.url, "http://localhost");
+  const [root, name] = url.pathname.startsWith("/fixtures/") ? [fixtures, url.pathname.slice(10)] :
+                       [pageDir, url.pathname.slice(1) || "index.html"];
+  const file = path.join(root, path.basename(name));
+  if (!fs.existsSync(file)) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
+  response.end(fs.readFileSync(file));
+});
+await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
+const origin = "http://127.0.0.1:" + server.address().port;
+
+const browser = await puppeteer.launch({executablePath: chromium, headless: true,
+                                        args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]});
+const problems = [];
+let passed = 0;
+try {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1000});
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push("console: " + message.text());
+  });
+  page.on("pageerror", (error) => problems.push("page: " + error.message));
+  page.on("request", (request) => {
+    // The script reads the module it carries from a data: URL: no request leaves the page.
+    const url = request.url();
+    if (!url.startsWith(origin + "/") && !url.startsWith("data:application/octet-stream;base64,")) {
+      problems.push("a request outside the page: " + url);
+    }
+  });
+
+  // The sample database through ?file=: every row and every field.
+  await page.goto(origin + "/index.html?file=/fixtures/products.sif");
+  await page.waitForSelector("#table tbody tr");
+  assert.equal(await page.$eval("#verdict", (e) => e.textContent), "sound, 6 entries, 0 warnings");
+  await page.screenshot({path: path.join(screenshots, "opened.png"), fullPage: true});
+  await page.click("#all-fields");
+  const shown = await page.$$eval("#table tr", (rows) => rows.map((row) => [...row.cells].map((c) => c.textContent)));
+  const dumped = JSON.parse(native(["dump", "--json", "products.sif"]));
+  const columns = Object.keys(dumped[0]);
+  assert.deepEqual(shown[0], columns.map((c, i) => c + (i === 0 ? " ▲" : "")), "the columns are dump --json's");
+  const text = (column, value) => column.endsWith("Bitmap") ?
+      "0x" + BigInt.asUintN(64, BigInt(value)).toString(16).padStart(16, "0") : String(value);
+  assert.deepEqual(shown.slice(1), dumped.map((entry) => columns.map((c) => text(c, entry[c]))),
+                   "every row is the native dump's");
+  await page.screenshot({path: path.join(screenshots, "all-fields.png"), fullPage: true});
+  passed++;
+
+  // A lookup: the record kivInst_getKivProductInfoInMem returns, or the code.
+  await page.type("#lookup-key", "2001");
+  await page.click("#lookup-form button");
+  await page.waitForFunction(() => document.querySelector("#lookup-record tbody").rows.length > 0);
+  const record = Object.fromEntries(await page.$$eval("#lookup-record tr",
+      (rows) => rows.map((row) => [row.cells[0].textContent, row.cells[1].textContent])));
+  const expected = JSON.parse(native(["lookup", "--json", "products.sif", "2001"]));
+  assert.deepEqual(record, Object.fromEntries(Object.entries(expected).map(([k, v]) => [k, text(k, v)])));
+  await page.screenshot({path: path.join(screenshots, "lookup-found.png"), fullPage: true});
+  await page.$eval("#lookup-key", (e) => { e.value = ""; });
+  await page.type("#lookup-key", "42");
+  await page.click("#lookup-form button");
+  await page.waitForFunction(() => document.querySelector("#lookup-result").textContent.includes("16"));
+  assert.equal(await page.$eval("#lookup-result", (e) => e.textContent),
+               nativeFailing(["lookup", "products.sif", "42"]).trim().replace(/^kivtool: /, ""));
+  await page.screenshot({path: path.join(screenshots, "lookup-absent.png"), fullPage: true});
+  passed++;
+
+  // A faulty image through the file picker: the fault where check puts it.
+  const input = await page.$("#file");
+  await input.uploadFile(path.join(fixtures, "cut.sif"));
+  await page.waitForFunction(() => document.querySelector("#name").textContent === "cut.sif");
+  const fault = JSON.parse(nativeOutput(["check", "--json", "cut.sif"])).fault;
+  assert.equal(await page.$eval("#verdict", (e) => e.textContent),
+               "byte " + fault.offset + ", entry " + fault.entry + ": " + fault.message + " (every lookup answers " +
+               fault.resultName + " (" + fault.everyLookupAnswers + "))");
+  await page.screenshot({path: path.join(screenshots, "faulty.png"), fullPage: true});
+  passed++;
+
+  // JSON build refuses, named with markup: build's words, shown as text, and
+  // what was shown before stays.
+  const markup = "<img src=x onerror=alert(1)>.json";
+  const marked = path.join(fixtures, markup);
+  fs.copyFileSync(path.join(fixtures, "comma.json"), marked);
+  await input.uploadFile(marked);
+  await page.waitForFunction(() => document.querySelector("#message").textContent !== "");
+  const said = nativeFailing(["build", "comma.json", "-o", "x.sif"]).trim().replace(/^kivtool: /, "")
+      .replace("comma.json", markup);
+  assert.equal(await page.$eval("#message", (e) => e.textContent), said);
+  assert.equal(await page.$("img"), null, "a name is never markup");
+  assert.equal(await page.$eval("#name", (e) => e.textContent), "cut.sif", "the file shown before stays");
+  await page.screenshot({path: path.join(screenshots, "refused.png"), fullPage: true});
+  passed++;
+} finally {
+  await browser.close();
+  server.close();
+}
+const outside = requests.filter((url) => !/^\/(index\.html(\?file=\/fixtures\/products\.sif)?|kiveu\.css|kiveu-page\.js|kiveu-web\.js|favicon\.svg|fixtures\/products\.sif)$/.test(url));
+assert.deepEqual(outside, [], "requests beyond the page's files and its ?file=");
+assert.deepEqual(problems.map((problem) => problem.slice(0, 300)), [], "errors in the page");
+console.log("browser: " + passed + " views checked in Chromium; screenshots in " + screenshots);
