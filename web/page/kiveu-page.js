@@ -27,6 +27,14 @@
     return result;
   }
 
+  // kivtool's JSON, its integers exact: a bitmap is a 64-bit value, past
+  // what a JavaScript number holds exactly, so long integers become BigInt.
+  function parseExact(text) {
+    const quoted = text.replace(/([:\[,]\s*)(-?[0-9]{16,})(?=\s*[,}\]])/g, '$1"$2"');
+    return JSON.parse(quoted, (key, value) => typeof value === "string" && /^-?[0-9]+$/.test(value) ?
+        BigInt(value) : value);
+  }
+
   function say(text, isError) {
     $("message").textContent = text;
     $("message").className = isError ? "error" : "";
@@ -87,14 +95,21 @@
     const dumped = run(["dump", "--json", shown]);
     let entries = [];
     try {
-      entries = JSON.parse(dumped.out);
+      entries = parseExact(dumped.out);
     } catch (cut) {
       entries = [];
     }
-    opened = {name: shown, image: image, entries: entries, verdict: verdict};
+    opened = {name: shown, image: image, original: image, entries: entries, verdict: verdict, selected: null};
+    kivtool.FS.writeFile("/original.sif", image);
     say("");
     showSummary();
     showTable();
+    showEditor();
+    $("changes").textContent = "";
+    $("edit-message").textContent = "";
+    $("differences").textContent = "";
+    $("edit").hidden = false;
+    $("compare").hidden = false;
     $("lookup").hidden = false;
     $("lookup-result").textContent = "";
     $("lookup-record").tBodies[0].replaceChildren();
@@ -152,7 +167,7 @@
   }
 
   function cellText(column, value) {
-    if (column.endsWith("Bitmap") && typeof value === "number") {
+    if (column.endsWith("Bitmap") && (typeof value === "number" || typeof value === "bigint")) {
       // A bitmap's stored bits as the 64-bit value kivtool's table shows.
       return "0x" + BigInt.asUintN(64, BigInt(value)).toString(16).padStart(16, "0");
     }
@@ -180,12 +195,19 @@
       for (const example of warning.first || []) warned.add(example.index);
     }
     const rows = opened.entries.filter((entry) => filter === "" || String(entry.key).includes(filter));
+    // Numbers and BigInts compare with < and > alike.
     rows.sort((a, b) => (a[sortKey] < b[sortKey] ? -1 : a[sortKey] > b[sortKey] ? 1 : 0) * (sortDown ? -1 : 1));
     const body = document.createDocumentFragment();
     for (const entry of rows) {
       const row = document.createElement("tr");
       row.id = "entry-" + entry.index;
-      if (warned.has(entry.index)) row.className = "warned";
+      if (warned.has(entry.index)) row.classList.add("warned");
+      if (entry.index === opened.selected) row.classList.add("selected");
+      row.addEventListener("click", () => {
+        opened.selected = entry.index;
+        showTable();
+        showEditor();
+      });
       for (const column of shownColumns) {
         const cell = document.createElement("td");
         cell.textContent = cellText(column, entry[column]);
@@ -218,7 +240,7 @@
       $("lookup-result").className = "fault";
       return;
     }
-    const record = JSON.parse(result.out);
+    const record = parseExact(result.out);
     $("lookup-result").textContent = "KIV_OK (0): key " + keyText.trim() + " found";
     $("lookup-result").className = "sound";
     for (const [field, value] of Object.entries(record)) {
@@ -230,6 +252,140 @@
       row.append(name, cell);
       table.append(row);
     }
+  }
+
+
+  // The fields of an entry as build reads them: no index or offset, a
+  // bitmap as 0x and its hex digits.
+  const NOT_WRITTEN = new Set(["index", "offset"]);
+  function editableText(column, value) {
+    return column.endsWith("Bitmap") ? cellText(column, value) : String(value);
+  }
+
+  function showEditor() {
+    const fields = $("edit-fields");
+    fields.replaceChildren();
+    const entry = opened.entries.find((e) => e.index === opened.selected);
+    $("edit-form").hidden = !entry;
+    if (!entry) return;
+    $("edit-title").textContent = "Entry " + entry.index + " (key " + entry.key + ")";
+    for (const [column, value] of Object.entries(entry)) {
+      if (NOT_WRITTEN.has(column)) continue;
+      const label = document.createElement("label");
+      label.textContent = column;
+      const input = document.createElement("input");
+      input.name = column;
+      input.value = editableText(column, value);
+      label.append(input);
+      fields.append(label);
+    }
+  }
+
+  // A value as JSON: a decimal integer as a number, anything else as the
+  // string typed, which build takes (0x and hex digits) or refuses in its
+  // own words.
+  function jsonValue(text) {
+    const trimmed = text.trim();
+    return /^-?[0-9]+$/.test(trimmed) ? trimmed : JSON.stringify(trimmed);
+  }
+
+  // kivtool JSON of `entries`, one entry a line, so that build names an
+  // entry by its line as the user counts them.
+  function entriesJson(entries) {
+    const lines = entries.map((entry) => "  {" + Object.entries(entry).filter(([column]) => !NOT_WRITTEN.has(column))
+        .map(([column, value]) => JSON.stringify(column) + ": " + String(value))
+        .join(", ") + "}");
+    return "[\n" + lines.join(",\n") + "\n]\n";
+  }
+
+  // Builds `entries` (values as JSON text or numbers) into the working
+  // image; a refusal leaves the image, the table and the form as they are.
+  function rebuild(entries, done) {
+    kivtool.FS.writeFile("/edited.json", entriesJson(entries));
+    const built = run(["build", "/edited.json", "-o", "/edited.sif", "--force"]);
+    if (built.status !== 0) {
+      $("edit-message").textContent = messageOf(built).replace(/\/edited\.json/g, "the edited entries");
+      $("edit-message").className = "error";
+      return false;
+    }
+    const image = kivtool.FS.readFile("/edited.sif");
+    kivtool.FS.writeFile("/files/" + opened.name, image);
+    opened.image = image;
+    opened.verdict = JSON.parse(run(["check", "--json", opened.name]).out);
+    opened.entries = parseExact(run(["dump", "--json", opened.name]).out);
+    $("edit-message").textContent = messageOf(built) || done;
+    $("edit-message").className = "";
+    showSummary();
+    showTable();
+    showEditor();
+    showChanges();
+    return true;
+  }
+
+  function showChanges() {
+    const changes = run(["diff", "/original.sif", opened.name]);
+    $("changes").textContent = changes.status === 0 ? "nothing a lookup would see" : changes.out || messageOf(changes);
+  }
+
+  function applyEdit() {
+    const values = {};
+    for (const input of $("edit-fields").querySelectorAll("input")) values[input.name] = jsonValue(input.value);
+    const entries = opened.entries.map((entry) => entry.index === opened.selected ? Object.assign({}, entry, values) :
+        entry);
+    rebuild(entries, "entry " + opened.selected + " changed");
+  }
+
+  function removeSelected() {
+    const entries = opened.entries.filter((entry) => entry.index !== opened.selected);
+    const removed = opened.selected;
+    if (rebuild(entries, "entry " + removed + " removed")) {
+      opened.selected = null;
+      showEditor();
+    }
+  }
+
+  function addEntry() {
+    const highest = opened.entries.reduce((most, entry) => Math.max(most, entry.key), 0);
+    const entries = opened.entries.concat([{key: highest + 1}]);
+    if (rebuild(entries, "entry " + opened.entries.length + " added with key " + (highest + 1))) {
+      opened.selected = opened.entries.length - 1;
+      showTable();
+      showEditor();
+    }
+  }
+
+  function download(bytes, name, type) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], {type: type}));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function baseName() {
+    return opened.name.replace(/\.(sif|json)$/i, "");
+  }
+
+  function compareWith(file) {
+    file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      let other = "/other/" + fileName(file.name);
+      kivtool.FS.mkdirTree("/other");
+      kivtool.FS.writeFile(other, bytes);
+      if (!isSif(bytes) && looksLikeJson(bytes)) {
+        const built = run(["build", other, "-o", "/other.sif", "--force"]);
+        if (built.status !== 0) {
+          $("differences").textContent = messageOf(built);
+          return;
+        }
+        other = "/other.sif";
+      }
+      const compared = run(["diff", opened.name, other]);
+      $("differences").textContent = compared.status === 0 ? "every lookup answers the same" :
+          compared.out || messageOf(compared);
+    }, (failure) => { $("differences").textContent = "cannot read " + file.name + ": " + failure; });
   }
 
   function readFile(file) {
@@ -254,6 +410,19 @@
     });
     $("filter").addEventListener("input", showTable);
     $("all-fields").addEventListener("change", showTable);
+    $("edit-form").addEventListener("submit", (event) => {
+      event.preventDefault();
+      applyEdit();
+    });
+    $("remove").addEventListener("click", removeSelected);
+    $("add").addEventListener("click", addEntry);
+    $("download-sif").addEventListener("click", () => download(opened.image, baseName() + ".sif",
+        "application/octet-stream"));
+    $("download-json").addEventListener("click", () => download(run(["dump", "--json", opened.name]).out,
+        baseName() + ".json", "application/json"));
+    $("other").addEventListener("change", () => {
+      if ($("other").files.length > 0) compareWith($("other").files[0]);
+    });
     $("lookup-form").addEventListener("submit", (event) => {
       event.preventDefault();
       lookUp($("lookup-key").value);

@@ -44,6 +44,9 @@ fs.copyFileSync(productsJson, path.join(fixtures, "products.json"));
 native(["build", "products.json", "-o", "products.sif"]);
 fs.writeFileSync(path.join(fixtures, "cut.sif"), fs.readFileSync(path.join(fixtures, "products.sif")).subarray(0, 300));
 fs.writeFileSync(path.join(fixtures, "comma.json"), '[{"key": 1, "seatNumber": 5,}]');
+// A bitmap past what a JavaScript number holds exactly.
+fs.writeFileSync(path.join(fixtures, "wide.json"), '[{"key": 9, "productPlatformsBitmap": "0x8000000000000001"}]');
+native(["build", "wide.json", "-o", "wide.sif"]);
 
 // The page's files and the fixtures, nothing else; every request is noted.
 const requests = [];
@@ -143,6 +146,74 @@ try {
   assert.equal(await page.$("img"), null, "a name is never markup");
   assert.equal(await page.$eval("#name", (e) => e.textContent), "cut.sif", "the file shown before stays");
   await page.screenshot({path: path.join(screenshots, "refused.png"), fullPage: true});
+  passed++;
+
+  // A 64-bit bitmap shown exactly.
+  await input.uploadFile(path.join(fixtures, "wide.sif"));
+  await page.waitForFunction(() => document.querySelector("#name").textContent === "wide.sif");
+  const wide = await page.$$eval("#table tr", (rows) => rows.map((row) => [...row.cells].map((c) => c.textContent)));
+  assert.equal(wide[1][wide[0].indexOf("productPlatformsBitmap")], "0x8000000000000001");
+  passed++;
+
+  // An edit: seatNumber of key 1002 changed, what changed as diff says it,
+  // the download checked by kivtool; a value build refuses, in its words,
+  // with nothing lost.
+  await input.uploadFile(path.join(fixtures, "products.sif"));
+  await page.waitForFunction(() => document.querySelector("#name").textContent === "products.sif");
+  await page.click("#entry-1");
+  await page.waitForSelector("#edit-fields input[name=seatNumber]");
+  // The form is made anew after each change: the field is found each time.
+  const retype = async (text) => {
+    const seats = await page.$("#edit-fields input[name=seatNumber]");
+    await seats.evaluate((field) => { field.value = ""; });
+    await seats.type(text);
+  };
+  await retype("7");
+  await page.click("#apply");
+  await page.waitForFunction(() => document.querySelector("#changes").textContent !== "");
+  const downloads = path.join(work, "downloads");
+  fs.mkdirSync(downloads);
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+  await page.click("#download-sif");
+  const downloaded = path.join(downloads, "products.sif");
+  for (let wait = 0; !fs.existsSync(downloaded) && wait < 100; ++wait) await new Promise((r) => setTimeout(r, 50));
+  assert.ok(fs.existsSync(downloaded), "the .sif was downloaded");
+  fs.copyFileSync(downloaded, path.join(fixtures, "edited.sif"));
+  native(["check", "--strict", "edited.sif"]);
+  assert.equal(JSON.parse(native(["lookup", "--json", "edited.sif", "1002"])).seatNumber, 7);
+  let nativeDiff = "";
+  try {
+    native(["diff", "products.sif", "edited.sif"]);
+  } catch (differs) {
+    nativeDiff = differs.stdout;
+  }
+  assert.equal(nativeDiff, "key 1002: seatNumber 25 -> 7\n");
+  assert.equal(await page.$eval("#changes", (e) => e.textContent), nativeDiff);
+  await page.screenshot({path: path.join(screenshots, "edited.png"), fullPage: true});
+  await page.click("#download-json");
+  const json = path.join(downloads, "products.json");
+  for (let wait = 0; !fs.existsSync(json) && wait < 100; ++wait) await new Promise((r) => setTimeout(r, 50));
+  fs.copyFileSync(json, path.join(fixtures, "edited.json"));
+  native(["build", "edited.json", "-o", "rebuilt.sif"]);
+  assert.deepEqual(fs.readFileSync(path.join(fixtures, "rebuilt.sif")), fs.readFileSync(downloaded),
+                   "the downloaded JSON builds the downloaded image");
+
+  await retype("lots");
+  await page.click("#apply");
+  await page.waitForFunction(() => document.querySelector("#edit-message").className === "error");
+  const refusal = await page.$eval("#edit-message", (e) => e.textContent);
+  assert.match(refusal, /^error: the edited entries: entry 1 \(line 3\), field "seatNumber": /);
+  assert.equal(await page.$eval("#edit-fields input[name=seatNumber]", (e) => e.value), "lots", "the edit stays");
+  assert.equal(await page.$eval("#changes", (e) => e.textContent), nativeDiff, "the image stays as it was");
+  await page.screenshot({path: path.join(screenshots, "edit-refused.png"), fullPage: true});
+  passed++;
+
+  // Compared with the database as it was: what diff says.
+  await (await page.$("#other")).uploadFile(path.join(fixtures, "products.sif"));
+  await page.waitForFunction(() => document.querySelector("#differences").textContent !== "");
+  assert.equal(await page.$eval("#differences", (e) => e.textContent), "key 1002: seatNumber 7 -> 25\n");
+  await page.screenshot({path: path.join(screenshots, "compared.png"), fullPage: true});
   passed++;
 } finally {
   await browser.close();
