@@ -140,15 +140,16 @@
     for (const warning of verdict.warnings) {
       const item = document.createElement("li");
       item.textContent = warning.message;
+      // Each of the first entries as check names them, a link to its row.
       for (const example of warning.first || []) {
         const link = document.createElement("a");
-        link.href = "#entry-" + example.index;
-        link.textContent = " entry " + example.index;
+        link.href = "#entry-" + example.entry;
+        link.textContent = "entry " + example.entry + " (byte " + example.offset + ") " + example.detail;
         link.addEventListener("click", (event) => {
           event.preventDefault();
-          showEntry(example.index);
+          showEntry(example.entry);
         });
-        item.append(link);
+        item.append(document.createTextNode("; "), link);
       }
       list.append(item);
     }
@@ -192,7 +193,7 @@
     const filter = $("filter").value.trim();
     const warned = new Set();
     for (const warning of opened.verdict.warnings) {
-      for (const example of warning.first || []) warned.add(example.index);
+      for (const example of warning.first || []) warned.add(example.entry);
     }
     const rows = opened.entries.filter((entry) => filter === "" || String(entry.key).includes(filter));
     // Numbers and BigInts compare with < and > alike.
@@ -388,9 +389,29 @@
     }, (failure) => { $("differences").textContent = "cannot read " + file.name + ": " + failure; });
   }
 
+  // The most bytes an image can have: what the library reads.
+  const LARGEST_IMAGE = 2147483647;
+
+  // Opens a file the user gave; one larger than any image is refused as
+  // kivtool refuses it, before a byte of it is read.
   function readFile(file) {
-    file.arrayBuffer().then((buffer) => open(file.name, new Uint8Array(buffer)),
-        (failure) => say("cannot read " + file.name + ": " + failure, true));
+    if (file.size > LARGEST_IMAGE) {
+      say("error: " + fileName(file.name) + " is " + file.size + " bytes, more than the " + LARGEST_IMAGE +
+          " a SIF image may have", true);
+      return;
+    }
+    file.arrayBuffer().then((buffer) => openSafely(file.name, new Uint8Array(buffer)),
+        (failure) => say("error: cannot read " + fileName(file.name) + ": " + failure.message, true));
+  }
+
+  // What the page showed stays when a file cannot even be held.
+  function openSafely(name, bytes) {
+    try {
+      open(name, bytes);
+    } catch (failure) {
+      say("error: cannot open " + fileName(name) + ": " + (failure && failure.message ? failure.message : failure),
+          true);
+    }
   }
 
   function start(module) {
@@ -435,11 +456,10 @@
             if (!response.ok) throw new Error("HTTP " + response.status);
             return response.arrayBuffer();
           })
-          .then((buffer) => open(decodeURIComponent(from.split("/").pop() || "database"), new Uint8Array(buffer)),
+          .then((buffer) => openSafely(decodeURIComponent(from.split("/").pop() || "database"), new Uint8Array(buffer)),
               (failure) => say("cannot open " + from + ": " + failure.message, true));
     }
   }
 
   createKiveuWeb().then(start, (failure) => say("the page's module did not load: " + failure, true));
-  window.kiveuPage = {open: (name, bytes) => open(name, bytes)};
 })();

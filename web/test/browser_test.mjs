@@ -47,6 +47,8 @@ fs.writeFileSync(path.join(fixtures, "comma.json"), '[{"key": 1, "seatNumber": 5
 // A bitmap past what a JavaScript number holds exactly.
 fs.writeFileSync(path.join(fixtures, "wide.json"), '[{"key": 9, "productPlatformsBitmap": "0x8000000000000001"}]');
 native(["build", "wide.json", "-o", "wide.sif"]);
+fs.writeFileSync(path.join(fixtures, "repeated.json"), '[{"key": 5}, {"key": 5}, {"key": 6}]');
+native(["build", "repeated.json", "-o", "repeated.sif"]);
 
 // The page's files and the fixtures, nothing else; every request is noted.
 const requests = [];
@@ -148,6 +150,28 @@ try {
   await page.screenshot({path: path.join(screenshots, "refused.png"), fullPage: true});
   passed++;
 
+  // Warnings in check's words, each linked to its entry's row.
+  await input.uploadFile(path.join(fixtures, "repeated.sif"));
+  await page.waitForFunction(() => document.querySelector("#name").textContent === "repeated.sif");
+  const checked = JSON.parse(nativeOutput(["check", "--json", "repeated.sif"]));
+  assert.deepEqual(await page.$$eval("#warnings li", (items) => items.map((item) => item.firstChild.textContent)),
+                   checked.warnings.map((warning) => warning.message));
+  await page.click("#warnings a");
+  assert.equal(await page.$eval("tr.target", (row) => row.id), "entry-1");
+  await page.screenshot({path: path.join(screenshots, "warnings.png"), fullPage: true});
+  passed++;
+
+  // A file larger than any image: refused as kivtool refuses it, unread.
+  const big = path.join(fixtures, "big.sif");
+  fs.closeSync(fs.openSync(big, "w"));
+  fs.truncateSync(big, 2147483648);
+  await input.uploadFile(big);
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("big.sif"));
+  assert.equal(await page.$eval("#message", (e) => e.textContent),
+               nativeFailing(["check", "big.sif"]).trim().replace(/^kivtool: /, ""));
+  fs.rmSync(big);
+  passed++;
+
   // A 64-bit bitmap shown exactly.
   await input.uploadFile(path.join(fixtures, "wide.sif"));
   await page.waitForFunction(() => document.querySelector("#name").textContent === "wide.sif");
@@ -214,6 +238,16 @@ try {
   await page.waitForFunction(() => document.querySelector("#differences").textContent !== "");
   assert.equal(await page.$eval("#differences", (e) => e.textContent), "key 1002: seatNumber 7 -> 25\n");
   await page.screenshot({path: path.join(screenshots, "compared.png"), fullPage: true});
+  passed++;
+
+  // From file://, with no server: the page and its module load, and open.
+  const local = await browser.newPage();
+  local.on("pageerror", (error) => problems.push("file:// page: " + error.message));
+  await local.goto("file://" + path.join(pageDir, "index.html"));
+  await local.waitForSelector("body[data-ready=true]");
+  await (await local.$("#file")).uploadFile(path.join(fixtures, "products.sif"));
+  await local.waitForFunction(() => document.querySelector("#verdict").textContent !== "");
+  assert.equal(await local.$eval("#verdict", (e) => e.textContent), "sound, 6 entries, 0 warnings");
   passed++;
 } finally {
   await browser.close();
