@@ -1,38 +1,113 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
-# 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine, under ASan,
-# LeakSanitizer and UBSan, and the concurrency tests under TSan; then runs
-# each fuzz target for a bounded time (KIV_FUZZ_SECONDS, default 60), and
-# last the suites with coverage counters, printing the coverage of src/.
+# 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine,
+# the Windows release zips, the all-platform jar on both JVMs, the browser
+# page in node and headless Chromium, under ASan, LeakSanitizer and UBSan,
+# and the concurrency tests under TSan; then runs each fuzz target for a
+# bounded time (KIV_FUZZ_SECONDS, default 60), and last the suites with
+# coverage counters.
+#
+# It prints one line per stage (what it ran, how many tests passed, how long
+# it took) and ends with one verdict line over the whole run. Each stage's
+# whole output is in build/test-logs/STAGE.log; a failing stage names the
+# tests that failed and its log, and ends the run.
+#
+#   scripts/test.sh           the whole run: what CI runs
+#   scripts/test.sh --quick   the dev suite alone, for the edit-build-test loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tool test sanitize java m32 windows windows64 release web coverage
+logs=build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+passed=0
+failed=0
+begun=$SECONDS
 
-# Configures, builds and tests one preset.
-suite() {
-    echo "== $1"
-    cmake --preset "$1"
-    cmake --build --preset "$1"
-    ctest --preset "$1"
+verdict() {
+    echo "== $passed passed, $failed failed, in $(((SECONDS - begun) / 60)) min $(((SECONDS - begun) % 60)) s"
 }
 
-suite ci      # 64-bit: C++, C and Java suites on the machine's JVM
-suite m32     # 32-bit (-m32): the same suites, the Java ones on the 32-bit JVM
-suite mingw   # 32-bit Windows: kiveu.dll, its export, import and version checks, native suites and kivtool.exe under wine
-suite mingw64 # 64-bit Windows: the same under 64-bit wine
-echo "== mingw-release"
-scripts/release-windows.sh  # the release zip, unpacked and used: Microsoft-target and mingw consumers, the NSIS example
-echo "== all-platform"
-scripts/all-platform-jar.sh   # kiveu-<version>-all.jar from the four release builds
-ctest --preset all-platform   # the jar used alone on both JVMs, its refusals, its contents
-echo "== web"
-scripts/build-web.sh          # the browser page and kivtool's core as WebAssembly
-ctest --preset web            # the module in node against the native kivtool, the page in headless Chromium
-suite asan    # clang: every native suite under ASan, LeakSanitizer and UBSan
-suite tsan    # clang: the library's concurrency tests under TSan
+# Runs a stage's command with its output in its log, and says in one line
+# what came of it. CTest's summaries in the log give the counts; a stage
+# that runs no CTest counts as one test.
+stage() {
+    local name="$1" what="$2"
+    shift 2
+    local log="$logs/$name.log" start=$SECONDS status=0 ran=0 bad=0 found=0 counts
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    while read -r counts; do
+        read -r f t <<<"$counts"
+        bad=$((bad + f))
+        ran=$((ran + t))
+        found=1
+    done < <(sed -n -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log")
+    if ((found == 0)); then
+        ran=1
+        bad=$((status == 0 ? 0 : 1))
+    elif ((status != 0 && bad == 0)); then
+        bad=1   # it failed outside its tests: a build, a check of its own
+        ran=$((ran + 1))
+    fi
+    passed=$((passed + ran - bad))
+    failed=$((failed + bad))
+    local took=$((SECONDS - start))
+    if ((status == 0)); then
+        printf '%-14s ok      %4d passed            %4d s  %s\n' "$name" "$((ran - bad))" "$took" "$what"
+        return 0
+    fi
+    printf '%-14s FAILED  %4d failed of %-4d  %4d s  %s\n' "$name" "$bad" "$ran" "$took" "$what"
+    if grep -q '^The following tests FAILED:' "$log"; then
+        sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" | grep -v '^Errors while'
+    else
+        echo "  the end of its output:"
+        tail -n 25 "$log" | sed 's/^/  | /'
+    fi
+    echo "  the whole output: $log"
+    verdict
+    exit 1
+}
 
-scripts/fuzz.sh "${KIV_FUZZ_SECONDS:-60}"
+# Installs what the stages need, its output in its log.
+setup() {
+    local log="$logs/install-deps.log" start=$SECONDS
+    if ! scripts/install-deps.sh "$@" >"$log" 2>&1 </dev/null; then
+        echo "install-deps   FAILED  the packages could not be installed; the whole output: $log"
+        tail -n 25 "$log" | sed 's/^/  | /'
+        exit 1
+    fi
+    printf '%-14s ok                        %4d s  the Debian packages: %s\n' install-deps "$((SECONDS - start))" "$*"
+}
 
-echo "== coverage"
-scripts/coverage.sh   # the suites once more with coverage counters; prints the table
+# Configures, builds and tests one preset (each step only if the one
+# before it succeeded: a stage runs its command where set -e does not reach).
+suite() {
+    cmake --preset "$1" && cmake --build --preset "$1" && ctest --preset "$1"
+}
+
+if [ "${1:-}" = "--quick" ]; then
+    setup build tool test java
+    stage dev "the dev preset: C++, C and Java suites" suite dev
+    verdict
+    exit 0
+fi
+
+setup build tool test sanitize java m32 windows windows64 release web coverage
+stage ci "64-bit Linux: C++, C and Java suites on the machine's JVM" suite ci
+stage m32 "32-bit Linux (-m32): the same, the Java ones on the 32-bit JVM" suite m32
+stage mingw "32-bit Windows under wine: kiveu.dll's checks, native suites, kivtool.exe, the MSI example" suite mingw
+stage mingw64 "64-bit Windows under 64-bit wine: the same" suite mingw64
+stage release "the win32 and win64 zips, unpacked and used: consumers, NSIS, MSI, signing" \
+    scripts/release-windows.sh
+stage all-platform "kiveu-<version>-all.jar from the release builds, alone on both JVMs" \
+    bash -c 'scripts/all-platform-jar.sh && ctest --preset all-platform'
+stage web "the browser page: its module in node, the page in headless Chromium" \
+    bash -c 'scripts/build-web.sh && ctest --preset web'
+stage asan "clang: every native suite under ASan, LeakSanitizer and UBSan" suite asan
+stage tsan "clang: the library's concurrency tests under TSan" suite tsan
+stage fuzz "each fuzz target for ${KIV_FUZZ_SECONDS:-60} s (its output in the log)" \
+    scripts/fuzz.sh "${KIV_FUZZ_SECONDS:-60}"
+stage coverage "the suites again with coverage counters" scripts/coverage.sh
+# The coverage tables, from the stage's log.
+grep -A1000 '^== Lines of src/' "$logs/coverage.log" | grep -E '^(== |TOTAL)' | sed 's/^/  /'
+verdict
