@@ -2,7 +2,8 @@
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
 # 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine,
 # the Windows release zips, the all-platform jar on both JVMs, the browser
-# page in node and headless Chromium, under ASan, LeakSanitizer and UBSan,
+# page in node and headless Chromium, every block of the README and the
+# pages run as pasted, under ASan, LeakSanitizer and UBSan,
 # and the concurrency tests under TSan; then runs each fuzz target for a
 # bounded time (KIV_FUZZ_SECONDS, default 60), and last the suites with
 # coverage counters.
@@ -103,6 +104,8 @@ stage all-platform "kiveu-<version>-all.jar from the release builds, alone on bo
     bash -c 'scripts/all-platform-jar.sh && ctest --preset all-platform'
 stage web "the browser page: its module in node, the page in headless Chromium" \
     bash -c 'scripts/build-web.sh && ctest --preset web'
+stage docs "every block of README.md, docs/ and CONTRIBUTING.md run as pasted; what they say against the tree" \
+    suite docs
 stage asan "clang: every native suite under ASan, LeakSanitizer and UBSan" suite asan
 stage tsan "clang: the library's concurrency tests under TSan" suite tsan
 stage fuzz "each fuzz target for ${KIV_FUZZ_SECONDS:-60} s (its output in the log)" \

@@ -44,6 +44,8 @@ for file in bin/kiveu.dll bin/kivtool.exe bin/kiveu_msi.dll examples/msi/kiveu-e
     [ -f "$root/$file" ] || fail "the zip has no $file"
 done
 ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
+# The MSI example's script runs as it stands where wixl is, on Linux.
+[ -x "$root/examples/msi/build-example.sh" ] || fail "examples/msi/build-example.sh is not executable in the zip"
 extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe|kiveu_msi\.dll)|examples/msi/(kiveu-example\.(wxs|msi)|kiveu_custom_action\.c|kiveu_msi\.def|build-example\.sh)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.(md|txt)|THIRD-PARTY-NOTICES\.txt)$' || true)"
 [ -z "$extra" ] || fail "the zip holds what it should not: $extra"
 # The one export list: src/kiveu.def, on x64 without the @N decorations.
