@@ -108,6 +108,17 @@ fields="$(sed -n -E 's/^inline constexpr std::int32_t kEntryFieldsSize = ([0-9]+
 grep -q "packed: $fields bytes" <<<"$readme" ||
     fault "README.md does not give an entry's fields as $fields bytes"
 
+# The SIF header's size, the records' unset value and the cipher's length.
+number_in() { sed -n -E "s/^(inline )?constexpr std::(int32_t|size_t) $2 = (-?[0-9]+);.*/\3/p" "$1"; }
+header_size="$(number_in src/product_info/sif/sif_format.hpp kHeaderSize)"
+grep -q "A $header_size-byte header" <<<"$readme" || fault "README.md does not give the SIF header as $header_size bytes"
+unset_value="$(number_in src/product_info/installer_product_info.cpp kUnsetValue)"
+grep -q "revision, seats and expiration value $unset_value;" <<<"$readme" ||
+    fault "README.md does not give the record's unset value as $unset_value"
+digits="$(number_in src/cipher/digit_cipher_tables.hpp kMaxDigits)"
+grep -q "digit strings of up to $digits characters" <<<"$readme" && grep -q "longer than $digits or holds a non-digit" <<<"$readme" &&
+    grep -q "the digit cipher (0 to $digits digits)" <<<"$readme" || fault "README.md does not give the cipher's length as $digits digits"
+
 # The read chunk every page gives.
 chunk="$(sed -n -E 's/.*kReadChunkSize = ([0-9]+) \* 1024;.*/\1/p' src/product_info/shared_read_file.cpp)"
 for document in README.md docs/file-reading.md docs/kivtool.md; do

@@ -52,7 +52,7 @@ done <<<"$parsed"
 
 # The rule a path falls under: the longest folder that holds it.
 rule_of() {
-    local path="$1" best= folder
+    local path="$1" best='' folder
     for folder in "${folders[@]}"; do
         if [[ "$path" == "$folder"* && ${#folder} -gt ${#best} ]]; then best="$folder"; fi
     done

@@ -42,7 +42,9 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(realpath -m "${1:-$root/build/docs/blocks}")"
 # README.md first: the pages use what its blocks made.
-documents=(README.md $(cd "$root" && ls docs/*.md) CONTRIBUTING.md)
+documents=(README.md)
+for page in "$root"/docs/*.md; do documents+=("docs/$(basename "$page")"); done
+documents+=(CONTRIBUTING.md)
 version="$(sed -n -E 's/^#define KIV_LIB_VERSION_(MAJOR|MINOR|PATCH|TWEAK) ([0-9]+)$/\2/p' "$root/include/kiveu.h" |
            paste -sd.)"
 
@@ -97,7 +99,8 @@ done
 # ends the run with its line. The block's commands are what the user types:
 # lines joined at a trailing backslash, comments and empty lines left out.
 run_shell_block() {
-    local block="$1" where="$2" document="$3" line="$4" script="$work/blocks/$(basename "$1").sh"
+    local block="$1" where="$2" document="$3" line="$4" script
+    script="$work/blocks/$(basename "$1").sh"
     {
         echo "set -o pipefail"
         echo "cd \"$where\" || exit 1"
@@ -219,7 +222,7 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
                     (cd "$root/build/sample" && "$project/build/installer") || fail "$where: the program it builds fails" ;;
                 "")
                     grep -q '^\$ ' "$block" || fail "$where: a block without a language shows no command"
-                    expected= command= shown=0
+                    expected='' command='' shown=0
                     compare() {
                         [ -z "$command" ] && return
                         actual="$(cd "$root" && bash --noprofile --norc -c "$command" 2>&1)"
