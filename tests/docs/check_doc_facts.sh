@@ -11,7 +11,9 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root" || exit 1
 header=include/kiveu.h
+# Any kivtool of this tree answers for it: the sample's, or the ci build's.
 kivtool=build/sample/tools/kivtool/kivtool
+[ -x "$kivtool" ] || kivtool=build/ci/tools/kivtool/kivtool
 faults=0
 fault() { echo "doc facts: $*" >&2; faults=$((faults + 1)); }
 # Compares two lists, one item a line, as sets; says what only one has.
@@ -104,14 +106,16 @@ for pair in "InstallerProductInfo:structureSize" "KivVersion:version record"; do
         KivVersion) grep -q "$size-byte version record" <<<"$readme" || fault "README.md does not give $record as $size bytes" ;;
     esac
 done
+format="$(flat docs/file-reading.md)"
 fields="$(sed -n -E 's/^inline constexpr std::int32_t kEntryFieldsSize = ([0-9]+);/\1/p' src/product_info/sif/sif_format.hpp)"
-grep -q "packed: $fields bytes" <<<"$readme" ||
-    fault "README.md does not give an entry's fields as $fields bytes"
+grep -q "packed: $fields bytes" <<<"$format" ||
+    fault "docs/file-reading.md does not give an entry's fields as $fields bytes"
 
 # The SIF header's size, the records' unset value and the cipher's length.
 number_in() { sed -n -E "s/^(inline )?constexpr std::(int32_t|size_t) $2 = (-?[0-9]+);.*/\3/p" "$1"; }
 header_size="$(number_in src/product_info/sif/sif_format.hpp kHeaderSize)"
-grep -q "A $header_size-byte header" <<<"$readme" || fault "README.md does not give the SIF header as $header_size bytes"
+grep -q "A $header_size-byte header" <<<"$format" ||
+    fault "docs/file-reading.md does not give the SIF header as $header_size bytes"
 unset_value="$(number_in src/product_info/installer_product_info.cpp kUnsetValue)"
 grep -q "revision, seats and expiration value $unset_value;" <<<"$readme" ||
     fault "README.md does not give the record's unset value as $unset_value"
@@ -142,7 +146,7 @@ if [ -x "$kivtool" ]; then
         [ "$comment" = "\"$encrypted\"" ] || fault "README.md says 0123 encrypts to $comment; it is \"$encrypted\""
     done < <(grep -o -E 'digits is now "[0-9]+"' README.md | grep -o -E '"[0-9]+"')
 else
-    fault "$kivtool is not built (scripts/run-sample.sh builds it)"
+    fault "no kivtool is built (scripts/run-sample.sh builds one)"
 fi
 grep -q "key=\"\${1:-2001}\"" scripts/run-sample.sh && grep -q 'digits="${2:-4711200915}"' scripts/run-sample.sh &&
     grep -q "looks key 2001 up, encrypts the digits 4711200915 " <<<"$readme" ||

@@ -34,8 +34,9 @@
 # root is removed at the end, and a file of that name that was there before
 # the run is never overwritten: the test refuses to start.
 #
-# The Windows blocks take the release zip that scripts/release-windows.sh
-# builds, the MSI block the 32-bit build's kiveu_msi.dll.
+# The Windows blocks run in the win32 release zip that
+# scripts/release-windows.sh builds; the CONTRIBUTING one-test examples on the
+# ci build.
 #
 #   run_doc_blocks.sh [WORK_DIR]
 set -uo pipefail
