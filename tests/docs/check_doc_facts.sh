@@ -24,10 +24,11 @@ same_set() {
     while read -r item; do [ -n "$item" ] && fault "$what: $item is in $right_name but not in $left_name"; done \
         < <(comm -13 <(sort -u <<<"$left") <(sort -u <<<"$right"))
 }
-# The body rows of the first table after the heading that starts with $2.
+# The body rows of the first table from the line that starts with $2: a
+# heading above the table, or the table's own header row.
 table_rows() {
-    awk -v heading="$2" '
-        index($0, heading) == 1 { inside = 1; next }
+    awk -v start="$2" '
+        !inside && index($0, start) == 1 { inside = 1; if ($0 ~ /^\|/) rows = 1; next }
         inside && /^#/ { exit }
         inside && /^\|/ { rows++; if (rows > 2) print; next }
         inside && rows > 0 { exit }
@@ -84,8 +85,7 @@ grep -q "find_package(kiveu ${version%.*.*} " README.md || fault "README.md's fi
 grep -q -F "SONAME \`libkiveu.so.${version%%.*}\`" <<<"$readme" || fault "README.md does not give the SONAME as libkiveu.so.${version%%.*}"
 
 # The result codes and the functions of README.md are kiveu.h's.
-documented="$(awk '/^\| code \| name \|/ { inside = 1; next } inside && /^\|---/ { next } inside && /^\|/ { print; next } inside { exit }' README.md |
-    awk -F'|' '{ gsub(/[ `]/, "", $2); gsub(/[ `]/, "", $3); print $3 "=" $2 }')"
+documented="$(table_rows README.md '| code | name |' | awk -F'|' '{ gsub(/[ `]/, "", $2); gsub(/[ `]/, "", $3); print $3 "=" $2 }')"
 defined="$(sed -n -E 's/^#define (KIV_(OK|ERR_[A-Z_]+)) +([0-9]+).*/\1=\3/p' "$header")"
 same_set "the result codes" "README.md" "$documented" "kiveu.h" "$defined"
 documented="$(table_rows README.md '### Functions' | first_cells | grep -o -E '^[A-Za-z_]+')"
@@ -98,14 +98,11 @@ for kind in VERSION ENCRYPT DECRYPT; do
 done
 
 # The record sizes.
-for pair in "InstallerProductInfo:structureSize" "KivVersion:version record"; do
-    record="${pair%%:*}"
-    size="$(sed -n -E "s/^KIV_STATIC_ASSERT\(sizeof\($record\) == ([0-9]+),.*/\1/p" "$header")"
-    case "$record" in
-        InstallerProductInfo) grep -q "structureSize $size" <<<"$readme" || fault "README.md does not give $record as $size bytes" ;;
-        KivVersion) grep -q "$size-byte version record" <<<"$readme" || fault "README.md does not give $record as $size bytes" ;;
-    esac
-done
+size_of() { sed -n -E "s/^KIV_STATIC_ASSERT\(sizeof\($1\) == ([0-9]+),.*/\1/p" "$header"; }
+size="$(size_of InstallerProductInfo)"
+grep -q "structureSize $size" <<<"$readme" || fault "README.md does not give InstallerProductInfo as $size bytes"
+size="$(size_of KivVersion)"
+grep -q "$size-byte version record" <<<"$readme" || fault "README.md does not give KivVersion as $size bytes"
 format="$(flat docs/file-reading.md)"
 fields="$(sed -n -E 's/^inline constexpr std::int32_t kEntryFieldsSize = ([0-9]+);/\1/p' src/product_info/sif/sif_format.hpp)"
 grep -q "packed: $fields bytes" <<<"$format" ||
@@ -134,8 +131,7 @@ done
 # kivtool's commands.
 if [ -x "$kivtool" ]; then
     commands="$("$kivtool" help | sed -n -E 's/^  ([a-z]+) .*/\1/p')"
-    listed="$(awk '/^\| command \| what it does \|/ { inside = 1; next } inside && /^\|---/ { next } inside && /^\|/ { print; next } inside { exit }' README.md |
-        first_cells | awk '{ print $2 }')"
+    listed="$(table_rows README.md '| command | what it does |' | first_cells | awk '{ print $2 }')"
     same_set "kivtool's commands" "kivtool help" "$commands" "README.md's table" "$listed"
     # The sample's keys, and the cipher example of the C and Java examples.
     keys="$(grep -o -E '"key": *[0-9]+' examples/products.json | tr -dc '0-9\n')"

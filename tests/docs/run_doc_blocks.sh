@@ -72,15 +72,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Each block into $work/blocks/N (its text) and N.meta (document, line of its
+# Each block into $work/blocks/N (its text, /opt/kiveu being the test's
+# prefix) and N.meta (document, line of its
 # fence, the fence's word and the doc-test line above it, apart by a unit
 # separator: a field may be empty).
 for document in "${documents[@]}"; do
     [ -f "$root/$document" ] || fail "$document is missing"
-    awk -v document="$document" -v out="$work/blocks" -v first="$(find "$work/blocks" -name '*.meta' | wc -l)" '
+    awk -v document="$document" -v out="$work/blocks" -v first="$(find "$work/blocks" -name '*.meta' | wc -l)" \
+        -v prefix="$prefix" '
         BEGIN { n = first }
         inside && /^```/ { inside = 0; close(body); next }
-        inside { print > body; next }
+        inside { gsub("/opt/kiveu", prefix); print > body; next }
         /^```/ {
             inside = 1; n++
             body = sprintf("%s/%03d", out, n)
@@ -127,11 +129,70 @@ run_shell_block() {
                 emit()
             }
             END { emit() }
-        ' "$block" | sed "s|/opt/kiveu|$prefix|g"
+        ' "$block"
     } >"$script"
     echo "doc-test: $document:$line: run in $where"
-    sed -n 's/^\(.*\)$/  | \1/p' "$block" | sed "s|/opt/kiveu|$prefix|g"
+    sed 's/^/  | /' "$block"
     bash --noprofile --norc "$script" || exit 1
+}
+
+# Every line of the block is in the file it quotes. White space is white
+# space: a line the page joins is a line the file wraps.
+check_excerpt() {
+    local block="$1" file="$2" where="$3" quoted
+    [ -f "$root/$file" ] || fail "$where: $file, which the block quotes, is missing"
+    tr -s ' \t\n' '   ' <"$root/$file" >"$work/excerpt-of"
+    while IFS= read -r quoted; do
+        quoted="$(tr -s ' \t' '  ' <<<"$quoted" | sed -E 's/^ //; s/ $//')"
+        [ -z "$quoted" ] && continue
+        grep -qF -- "$quoted" "$work/excerpt-of" || fail "$where: this line is not in $file: $quoted"
+    done <"$block"
+    echo "doc-test: $where: every line is in $file"
+}
+
+# The block as a project's CMakeLists.txt that builds the README's
+# installer.c, with the repository as third_party/kiveu; the program it
+# builds runs on the sample database.
+run_cmake_block() {
+    local block="$1" where="$2" project="$work/cmake-$3"
+    mkdir -p "$project/third_party"
+    ln -s "$root" "$project/third_party/kiveu"
+    cp "$root/installer.c" "$project/" 2>/dev/null || fail "$where: no installer.c saved from the README's C example"
+    {
+        echo 'cmake_minimum_required(VERSION 3.25)'
+        echo 'project(installer C)'
+        echo 'add_executable(installer installer.c)'
+        cat "$block"
+    } >"$project/CMakeLists.txt"
+    echo "doc-test: $where: a project's CMakeLists.txt"
+    cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$project.log" 2>&1 &&
+        cmake --build "$project/build" >>"$project.log" 2>&1 ||
+        { cat "$project.log"; fail "$where: the project does not build"; }
+    (cd "$root/build/sample" && "$project/build/installer") || fail "$where: the program it builds fails"
+}
+
+# A transcript: each `$ ` line run from the root, what it prints (standard
+# output and error) compared with the lines after it.
+run_transcript_block() {
+    local block="$1" where="$2" expected='' command='' shown=0 text actual
+    grep -q '^\$ ' "$block" || fail "$where: a block without a language shows no command"
+    compare() {
+        [ -z "$command" ] && return
+        actual="$(cd "$root" && bash --noprofile --norc -c "$command" 2>&1)"
+        [ "$actual" = "$expected" ] ||
+            fail "$where: \`$command\` prints"$'\n'"$actual"$'\n'"where the page shows"$'\n'"$expected"
+        shown=$((shown + 1))
+    }
+    while IFS= read -r text; do
+        if [[ "$text" == '$ '* ]]; then
+            compare
+            command="${text#\$ }" expected=''
+        else
+            expected="${expected:+$expected$'\n'}$text"
+        fi
+    done <"$block"
+    compare
+    echo "doc-test: $where: $shown command(s) print what the page shows"
 }
 
 # The unpacked win32 zip and the wine prefix, made when a block first needs them.
@@ -164,17 +225,7 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
             cp "$block" "$root/$file"
             echo "doc-test: $where: saved as $file" ;;
         excerpt\ *)
-            file="${directive#excerpt }"
-            [ -f "$root/$file" ] || fail "$where: $file, which the block quotes, is missing"
-            # White space is white space: a line the page joins is a line
-            # the file wraps.
-            tr -s ' \t\n' '   ' <"$root/$file" >"$work/excerpt-of"
-            while IFS= read -r quoted; do
-                quoted="$(tr -s ' \t' '  ' <<<"$quoted" | sed -E 's/^ //; s/ $//')"
-                [ -z "$quoted" ] && continue
-                grep -qF -- "$quoted" "$work/excerpt-of" || fail "$where: this line is not in $file: $quoted"
-            done <"$block"
-            echo "doc-test: $where: every line is in $file" ;;
+            check_excerpt "$block" "${directive#excerpt }" "$where" ;;
         "include rules")
             echo "doc-test: $where: the include rules"
             "$root/tests/docs/check_include_rules.sh" "$block" || fail "$where: the tree breaks these include rules" ;;
@@ -206,41 +257,9 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
                     kivtool check "$work/documented.sif" >/dev/null || fail "$where: the image built from the JSON is not sound"
                     echo "doc-test: $where: kivtool builds it into a sound image" ;;
                 cmake)
-                    project="$work/cmake-$line"
-                    mkdir -p "$project/third_party"
-                    ln -s "$root" "$project/third_party/kiveu"
-                    cp "$root/installer.c" "$project/" 2>/dev/null || fail "$where: no installer.c saved from the README's C example"
-                    {
-                        echo 'cmake_minimum_required(VERSION 3.25)'
-                        echo 'project(installer C)'
-                        echo 'add_executable(installer installer.c)'
-                        sed "s|/opt/kiveu|$prefix|g" "$block"
-                    } >"$project/CMakeLists.txt"
-                    echo "doc-test: $where: a project's CMakeLists.txt"
-                    cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$project.log" 2>&1 &&
-                        cmake --build "$project/build" >>"$project.log" 2>&1 ||
-                        { cat "$project.log"; fail "$where: the project does not build"; }
-                    (cd "$root/build/sample" && "$project/build/installer") || fail "$where: the program it builds fails" ;;
+                    run_cmake_block "$block" "$where" "$line" ;;
                 "")
-                    grep -q '^\$ ' "$block" || fail "$where: a block without a language shows no command"
-                    expected='' command='' shown=0
-                    compare() {
-                        [ -z "$command" ] && return
-                        actual="$(cd "$root" && bash --noprofile --norc -c "$command" 2>&1)"
-                        [ "$actual" = "$expected" ] ||
-                            fail "$where: \`$command\` prints"$'\n'"$actual"$'\n'"where the page shows"$'\n'"$expected"
-                        shown=$((shown + 1))
-                    }
-                    while IFS= read -r text; do
-                        if [[ "$text" == '$ '* ]]; then
-                            compare
-                            command="${text#\$ }" expected=
-                        else
-                            expected="${expected:+$expected$'\n'}$text"
-                        fi
-                    done <"$block"
-                    compare
-                    echo "doc-test: $where: $shown command(s) print what the page shows" ;;
+                    run_transcript_block "$block" "$where" ;;
                 *)
                     fail "$where: no way to run a \`$fence\` block; give it a doc-test line (see tests/docs/run_doc_blocks.sh)" ;;
             esac ;;
