@@ -12,9 +12,11 @@ install(TARGETS kiveu EXPORT kiveuTargets
 install(FILES "${PROJECT_SOURCE_DIR}/include/kiveu.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT kiveuTargets NAMESPACE kiveu:: DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
 
+set(KIV_PACKAGE_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/package/kiveuConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"
-    INSTALL_DESTINATION ${KIV_CMAKE_PACKAGE_DIR})
+    INSTALL_DESTINATION ${KIV_CMAKE_PACKAGE_DIR}
+    PATH_VARS KIV_PACKAGE_LIBDIR)
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/package/kiveuConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"

@@ -10,11 +10,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         -Wcast-qual -Wformat=2 -Wundef
         $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>
         $<$<BOOL:${KIV_WARNINGS_AS_ERRORS}>:-Werror>)
-    # g++ 12 at -O3 warns of overlapping copies inside std::string's own
-    # concatenation that cannot happen (GCC bug 105329): kept a warning there.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(kiveu_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=restrict>)
-    endif()
 elseif(MSVC)
     target_compile_options(kiveu_warnings INTERFACE /W4 $<$<BOOL:${KIV_WARNINGS_AS_ERRORS}>:/WX>)
 endif()

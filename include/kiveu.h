@@ -86,6 +86,14 @@ typedef int32_t KivResult;
 extern "C" {
 #endif
 
+/*
+ * The name of a result code as this header spells it: "KIV_OK",
+ * "KIV_ERR_NOT_FOUND", and so on; "unknown result code" for a value that is
+ * none of them. Never null: the text is a constant of the library, valid
+ * while the library is loaded, and must not be freed.
+ */
+KIV_EXPORT const char* KIV_CALL kiv_result_name(KivResult result);
+
 /* ---- Product information ----------------------------------------------- */
 
 /*

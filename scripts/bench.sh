@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
+# Usage: scripts/bench.sh [--benchmark_OPTION...]
+#
 # Builds the Release benchmarks and runs them: the lookups and the cipher
 # (Google Benchmark, with the ratio table after the run), then the Java
 # bridge from a warmed-up Java loop. The results in docs/benchmarks.md come
-# from this command.
+# from this command. Options that start with --benchmark_ go to Google
+# Benchmark (--benchmark_filter=REGEX runs some of them). As root it
+# installs the Debian packages it needs.
+#
+# Takes about 20 minutes; it checks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.bash
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) usage_help; exit 0 ;;
+        --benchmark_*) ;;
+        *) usage_error "unknown argument '$argument'" ;;
+    esac
+done
 
 scripts/install-deps.sh build bench java
 cmake --preset release >/dev/null

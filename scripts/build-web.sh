@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
+# Usage: scripts/build-web.sh
+#
 # Builds the browser page into build/web/: index.html, its style and script,
 # and kiveu-web.js, kivtool's core compiled to WebAssembly by Debian's
 # emscripten (the `web` preset), the module inside the script so that the
-# page works from file:// as from any static server, offline.
+# page works from file:// as from any static server, offline. As root it
+# installs the Debian packages it needs.
+#
+# Takes about 3 minutes with two cores (45 seconds with 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.bash
+no_arguments "$@"
 
 scripts/install-deps.sh build tool web
 # The tests compare the page with the native kivtool of the ci build.

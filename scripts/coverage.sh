@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
+# Usage: scripts/coverage.sh
+#
 # Runs every suite of the `coverage` preset (gcc with coverage counters: the
 # C++, C and Java suites, kivtool's) and prints the line and branch coverage
 # of src/ per file, with the lines and branches not reached; then the same for
 # the Windows-only files from the Windows suites under wine (`mingw-coverage`). Exception paths
 # and branches the compiler adds that no input reaches are left out, as
 # gcovr's options say; what the code excludes carries its reason beside it
-# (GCOVR_EXCL_*). Fails only when a suite fails.
+# (GCOVR_EXCL_*). Fails only when a suite fails. As root it installs the
+# Debian packages it needs.
+#
+# Takes about 10 minutes on 15 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.bash
+no_arguments "$@"
 
 scripts/install-deps.sh build tool test java coverage windows
 cmake --preset coverage >/dev/null

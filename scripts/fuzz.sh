@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan and UBSan) and runs each for a
-# bounded time, starting from the seed corpus in fuzz/corpus. A crash, a
-# leak or a failed check stops the run with a failing status and leaves the
-# input under build/fuzz/artifacts/: add it to fuzz/corpus/ once fixed.
+# Usage: scripts/fuzz.sh [SECONDS]
 #
-#   scripts/fuzz.sh [SECONDS per target, default 60]
+# Builds the libFuzzer targets (clang, ASan and UBSan) and runs each for
+# SECONDS (default 60), starting from the seed corpus in fuzz/corpus. A
+# crash, a leak or a failed check stops the run with a failing status and
+# leaves the input under build/fuzz/artifacts/: add it to fuzz/corpus/ once
+# fixed. As root it installs the Debian packages it needs.
+#
+# Takes about 2 minutes to build, then 3 times SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.bash
+case "${1:-}" in
+    -h | --help) usage_help; exit 0 ;;
+esac
+(($# <= 1)) || usage_error "one argument at most"
+[[ "${1:-60}" =~ ^[1-9][0-9]{0,5}$ ]] || usage_error "SECONDS must be a whole number of seconds, not '$1'"
 seconds="${1:-60}"
 
 scripts/install-deps.sh build sanitize tool

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
+# Usage: scripts/install-deps.sh [--list] PART...
+#
 # Installs the Debian packages that the named parts of the build need.
 # As root it installs what is missing with apt-get; otherwise it names the
-# missing packages and the command that installs them, and fails.
+# missing packages and the command that installs them, and fails. With
+# --list it prints the parts' packages, one a line, and installs nothing.
 #
-#   scripts/install-deps.sh build tool test bench sanitize java m32 windows windows64 release
+# The parts: build tool test coverage bench sanitize java m32 windows
+# windows64 release web. scripts/dependencies.txt says which program of
+# the build and the tests comes from which part.
+#
+# Takes seconds when everything is there; on a fresh machine a few minutes
+# a part (all of them: about 10).
 set -euo pipefail
+source "$(dirname "$0")/lib/usage.bash"
 
 packages_for() {
     case "$1" in
@@ -19,26 +28,48 @@ packages_for() {
         windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         release) echo "nsis clang lld llvm osslsigncode openssl" ;;
-        web) echo "emscripten chromium nodejs" ;;
-        *) echo "install-deps: unknown part '$1'" >&2; exit 2 ;;
+        web) echo "emscripten chromium nodejs npm" ;;
+        *) return 1 ;;
     esac
 }
 
-wanted=()
-for part in "$@"; do
-    read -r -a list <<<"$(packages_for "$part")"
-    wanted+=("${list[@]}")
+list=0
+parts=()
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) usage_help; exit 0 ;;
+        --list) list=1 ;;
+        -*) usage_error "unknown option '$argument'" ;;
+        *) packages_for "$argument" >/dev/null || usage_error "unknown part '$argument'"
+           parts+=("$argument") ;;
+    esac
 done
+((${#parts[@]} > 0)) || usage_error "no PART named"
+
+wanted=()
+for part in "${parts[@]}"; do
+    read -r -a packages <<<"$(packages_for "$part")"
+    wanted+=("${packages[@]}")
+done
+if ((list)); then
+    printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++'
+    exit 0
+fi
 
 # A name without an architecture means the machine's own, or an
-# architecture-independent package.
+# architecture-independent package, or one an installed package provides
+# (a Node.js from elsewhere than Debian carries npm itself).
 installed() {
     local name="$1" candidates=("$1")
     [[ "$name" == *:* ]] || candidates=("$name:$(dpkg --print-architecture)" "$name:all")
     for candidate in "${candidates[@]}"; do
         [[ "$(dpkg-query -W -f='${db:Status-Status}' "$candidate" 2>/dev/null || true)" == "installed" ]] && return 0
     done
-    return 1
+    [[ "$name" != *:* ]] && dpkg-query -W -f='${db:Status-Status}\t${Provides}\n' 2>/dev/null |
+        awk -F '\t' -v name="$name" '$1 == "installed" {
+            n = split($2, provided, /, */)
+            for (i = 1; i <= n; ++i) { sub(/ .*/, "", provided[i]); if (provided[i] == name) found = 1 }
+        } END { exit !found }'
 }
 
 missing=()

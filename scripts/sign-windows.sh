@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Usage: scripts/sign-windows.sh FILE...
+#
 # Signs Windows files (DLL, EXE, MSI) in place with osslsigncode (Authenticode,
 # SHA-256), when a certificate is configured; without one, says so in one
 # line and leaves them unsigned. The secrets come from files, never from a
@@ -10,9 +12,18 @@
 #   KIV_SIGN_PASSWORD_FILE  the file whose first line is the key's password (optional)
 #   KIV_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamping service (optional)
 #
-#   sign-windows.sh FILE...
+# Takes a second a file (longer with a time-stamping service).
 set -euo pipefail
+source "$(dirname "$0")/lib/usage.bash"
 fail() { echo "sign-windows: $*" >&2; exit 1; }
+case "${1:-}" in
+    -h | --help) usage_help; exit 0 ;;
+    "") usage_error "no FILE to sign" ;;
+esac
+for file in "$@"; do
+    [[ "$file" != -* ]] || usage_error "unknown option '$file'"
+    [ -f "$file" ] || usage_error "no file '$file'"
+done
 
 if [ -z "${KIV_SIGN_PKCS12:-}" ] && [ -z "${KIV_SIGN_CERT:-}" ]; then
     echo "sign-windows: no certificate configured (KIV_SIGN_PKCS12, or KIV_SIGN_CERT and KIV_SIGN_KEY): left unsigned: $*"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Usage: scripts/test.sh [--quick]
+#
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
 # 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine,
 # the Windows release zips, the all-platform jar on both JVMs, the browser
@@ -6,17 +8,27 @@
 # pages run as pasted, under ASan, LeakSanitizer and UBSan,
 # and the concurrency tests under TSan; then runs each fuzz target for a
 # bounded time (KIV_FUZZ_SECONDS, default 60), and last the suites with
-# coverage counters.
+# coverage counters. As root it first installs every Debian package the
+# stages need.
 #
 # It prints one line per stage (what it ran, how many tests passed, how long
 # it took) and ends with one verdict line over the whole run. Each stage's
 # whole output is in build/test-logs/STAGE.log; a failing stage names the
 # tests that failed and its log, and ends the run.
 #
-#   scripts/test.sh           the whole run: what CI runs
-#   scripts/test.sh --quick   the dev suite alone, for the edit-build-test loop
+#   scripts/test.sh           the whole run: what CI runs; about 32 minutes
+#                             on 15 cores, 45 to 55 with two
+#   scripts/test.sh --quick   the dev suite alone, for the edit-build-test
+#                             loop; about 1.5 minutes on 15 cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.bash
+case "${1:-}" in
+    "" | --quick) ;;
+    -h | --help) usage_help; exit 0 ;;
+    *) usage_error "unknown argument '$1'" ;;
+esac
+(($# <= 1)) || usage_error "one argument at most"
 
 logs=build/test-logs
 rm -rf "$logs"

@@ -12,7 +12,9 @@
  * and sets KIVEU_RESULT (the result code, always) and, when the key is
  * found, KIVEU_PRODUCT_ID, KIVEU_PRODUCT_REVISION, KIVEU_SEAT_NUMBER,
  * KIVEU_EXPIRATION_TYPE, KIVEU_EXPIRATION_VALUE, KIVEU_CUSTOMER_ID and
- * KIVEU_OEM_ID, in decimal. It writes one line to the installation log.
+ * KIVEU_OEM_ID, in decimal. It writes one line to the installation log,
+ * which names the result: "kiveu: key=42 path=C:\...\products.sif
+ * result=16 KIV_ERR_NOT_FOUND: no entry carries the key".
  * Sequence it as an immediate action before CostFinalize, so that component
  * conditions can use what it sets.
  */
@@ -94,6 +96,39 @@ static void logLine(MSIHANDLE install, const wchar_t* text) {
         MsiCloseHandle(record);
     }
     release(escaped);
+}
+
+/* What a failed lookup means, for the log line after the code's name. */
+static const wchar_t* meaningOf(KivResult result) {
+    switch (result) {
+        case KIV_ERR_BUFFER: return L"the database ends inside its header or an entry";
+        case KIV_ERR_OPEN: return L"the database cannot be opened";
+        case KIV_ERR_READ: return L"the database could not be read to its end";
+        case KIV_ERR_MAGIC: return L"the file is not a SIF database";
+        case KIV_ERR_VERSION: return L"the database's format words are not 1, 0, 0";
+        case KIV_ERR_NOT_FOUND: return L"no entry carries the key";
+        case KIV_ERR_NO_MEMORY: return L"out of memory, or the database is over 2 GiB";
+        case KIV_ERR_BAD_ARGUMENT: return L"the lookup refused its arguments";
+        default: return L"";
+    }
+}
+
+/* "result=16 KIV_ERR_NOT_FOUND: no entry carries the key" after `line`'s
+ * first `used` characters; the name is ASCII, widened one character at a
+ * time. */
+static void appendResult(wchar_t* line, size_t size, KivResult result) {
+    const char* name = kiv_result_name(result);
+    const wchar_t* meaning = meaningOf(result);
+    size_t at = wcslen(line);
+    at += (size_t)_snwprintf(line + at, size - at - 1, L" result=%d ", (int)result);
+    for (; *name != 0 && at + 1 < size; ++name) {
+        line[at++] = (wchar_t)(unsigned char)*name;
+    }
+    line[at] = 0;
+    if (meaning[0] != 0) {
+        _snwprintf(line + at, size - at - 1, L": %ls", meaning);
+    }
+    line[size - 1] = 0;
 }
 
 /* A decimal integer of int32 range with an optional sign and nothing else. */
@@ -201,9 +236,9 @@ UINT __stdcall KiveuLookUpProduct(MSIHANDLE install) {
     }
     kivInst_InstallerProductInfo_constructor(&info);
     result = kivInst_getKivProductInfoW(key, path, &info);
-    _snwprintf(line, sizeof line / sizeof line[0] - 1, L"key=%ld path=%.900ls result=%d", (long)key, path,
-               (int)result);
+    _snwprintf(line, sizeof line / sizeof line[0] - 1, L"key=%ld path=%.900ls", (long)key, path);
     line[sizeof line / sizeof line[0] - 1] = 0;
+    appendResult(line, sizeof line / sizeof line[0], result);
     logLine(install, line);
     setNumber(install, L"KIVEU_RESULT", result);
     if (result == KIV_OK) {

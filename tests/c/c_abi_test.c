@@ -98,6 +98,7 @@ static void testLookups(const char* scratch) {
     CHECK(kivInst_getKivProductInfoInMem(41, image, (int32_t)length, &info) == KIV_OK);
     checkRecord(&info);
     CHECK(kivInst_getKivProductInfoInMem(42, image, (int32_t)length, &info) == KIV_ERR_NOT_FOUND);
+    CHECK(strcmp(kiv_result_name(KIV_ERR_NOT_FOUND), "KIV_ERR_NOT_FOUND") == 0);
 
     file = fopen(scratch, "wb");
     CHECK(file != NULL);

@@ -90,7 +90,9 @@ TEST_F(LoadedDll, VersionAndHandleFunctions) {
     const auto init = resolve<decltype(&kiv_init)>("kiv_init");
     const auto info = resolve<decltype(&kiv_info)>("kiv_info");
     const auto exit = resolve<decltype(&kiv_exit)>("kiv_exit");
-    ASSERT_TRUE(getVersion && init && info && exit);
+    const auto resultName = resolve<decltype(&kiv_result_name)>("kiv_result_name");
+    ASSERT_TRUE(getVersion && init && info && exit && resultName);
+    EXPECT_STREQ(resultName(KIV_ERR_BAD_ARGUMENT), "KIV_ERR_BAD_ARGUMENT");
 
     KivVersion version{};
     ASSERT_EQ(getVersion(&version), KIV_OK);

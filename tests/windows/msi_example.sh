@@ -83,7 +83,7 @@ logged() {
 # 1002: 25 seats. The database is products.sif beside the MSI (the default,
 # relative to the package).
 [ "$(install many KIVEU_KEY=1002)" = 0 ] || fail "the install of key 1002 failed: $(grep -i kiveu "$work/many.log")"
-logged many "kiveu: key=1002 path=$(windows "$work/products.sif") result=0"
+logged many "kiveu: key=1002 path=$(windows "$work/products.sif") result=0 KIV_OK"
 for property in "KIVEU_RESULT = 0" "KIVEU_PRODUCT_ID = 410" "KIVEU_PRODUCT_REVISION = 3" "KIVEU_SEAT_NUMBER = 25" \
     "KIVEU_EXPIRATION_TYPE = 0" "KIVEU_EXPIRATION_VALUE = -16" "KIVEU_CUSTOMER_ID = 77" "KIVEU_OEM_ID = 0"; do
     logged many "Property(S): $property"
@@ -105,7 +105,7 @@ uninstall
 # name holds brackets (the log writes it as it is).
 [ "$(install few KIVEU_KEY=2001 "KIVEU_SIF=$(windows "$work/db [1]/products.sif")")" = 0 ] ||
     fail "the install of key 2001 failed"
-logged few "kiveu: key=2001 path=$(windows "$work/db [1]/products.sif") result=0"
+logged few "kiveu: key=2001 path=$(windows "$work/db [1]/products.sif") result=0 KIV_OK"
 [ -f "$installed/product.txt" ] || fail "product.txt is not installed"
 [ ! -e "$installed/many-seats.txt" ] || fail "many-seats.txt is installed for 1 seat"
 uninstall
@@ -120,8 +120,10 @@ check_failure() {
     logged "$name" "Property(S): KIVEU_RESULT = $result"
     nothing_installed "$name"
 }
-check_failure absent "kiveu: key=42 path=$(windows "$work/products.sif") result=16" 16 KIVEU_KEY=42
-check_failure missing "kiveu: key=1002 path=$(windows "$work/missing.sif") result=12" 12 \
+check_failure absent \
+    "kiveu: key=42 path=$(windows "$work/products.sif") result=16 KIV_ERR_NOT_FOUND: no entry carries the key" 16 KIVEU_KEY=42
+check_failure missing \
+    "kiveu: key=1002 path=$(windows "$work/missing.sif") result=12 KIV_ERR_OPEN: the database cannot be opened" 12 \
     KIVEU_KEY=1002 "KIVEU_SIF=$(windows "$work/missing.sif")"
 check_failure malformed 'kiveu: KIVEU_KEY is "12x": it must be a decimal integer' 18 KIVEU_KEY=12x
 check_failure unset "kiveu: KIVEU_KEY is not set: it must be a decimal integer" 18
@@ -129,7 +131,7 @@ check_failure too-large 'kiveu: KIVEU_KEY is "2147483648": it must be a decimal 
 
 # Optional: a key that is not there installs, with the result logged.
 [ "$(install optional KIVEU_KEY=42 KIVEU_OPTIONAL=1)" = 0 ] || fail "the optional lookup failed the install"
-logged optional "kiveu: key=42 path=$(windows "$work/products.sif") result=16"
+logged optional "kiveu: key=42 path=$(windows "$work/products.sif") result=16 KIV_ERR_NOT_FOUND: no entry carries the key"
 [ -f "$installed/product.txt" ] || fail "product.txt is not installed with KIVEU_OPTIONAL=1"
 [ "$(registry | grep '^Result=')" = "Result=16" ] || fail "the registry's result: $(registry | tr '\n' ' ')"
 uninstall

@@ -82,6 +82,8 @@ void start(void) {
           "kivInst_getKivProductInfo finds key 2001 in products.sif");
     check(kivInst_getKivProductInfo(42, "products.sif", &info) == KIV_ERR_NOT_FOUND, "an absent key is 16");
     check(kivInst_getKivProductInfo(1, "no such file.sif", &info) == KIV_ERR_OPEN, "a missing file is 12");
+    check(same(kiv_result_name(KIV_ERR_NOT_FOUND), "KIV_ERR_NOT_FOUND") && same(kiv_result_name(19), "unknown result code"),
+          "kiv_result_name names 16 and no other value");
 
     /* The same database under a Cyrillic and CJK name, which no ANSI code
      * page spells: "продукты-製品.sif". */

@@ -73,7 +73,9 @@ EntryFormat::EntryFormat(DumpFormat format, std::vector<DumpColumn> columns, std
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         std::string before = i == 0 ? "" : format_ == DumpFormat::Csv ? "," : format_ == DumpFormat::Json ? ", " : " ";
         if (format_ == DumpFormat::Json) {
-            before += "\"" + std::string(columns_[i].name) + "\": ";
+            // Appended piece by piece: g++ 12 at -O3 reports overlapping copies
+            // that cannot happen inside `"\"" + std::string(...)` (GCC bug 105329).
+            before.append("\"").append(columns_[i].name).append("\": ");
         }
         // A value takes at most 20 characters, or its column's width.
         longestLine_ += before.size() + std::max<std::size_t>(20, i < widths_.size() ? widths_[i] : 0);

@@ -5,13 +5,7 @@
 namespace kivtool {
 
 const char* resultName(KivResult result) noexcept {
-#define KIVTOOL_RESULT_NAME(name, meaning) \
-    case name: return #name;
-    switch (result) {
-        KIV_RESULT_CODES(KIVTOOL_RESULT_NAME)
-        default: return "result";
-    }
-#undef KIVTOOL_RESULT_NAME
+    return kiv_result_name(result);
 }
 
 namespace {

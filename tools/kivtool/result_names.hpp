@@ -9,10 +9,11 @@
 
 namespace kivtool {
 
-// "KIV_ERR_NOT_FOUND"; an unknown code as "result".
+// "KIV_ERR_NOT_FOUND", as the library names it; an unknown code as
+// "unknown result code".
 const char* resultName(KivResult result) noexcept;
 
-// "KIV_ERR_NOT_FOUND (16)"; an unknown code as "result (N)".
+// "KIV_ERR_NOT_FOUND (16)"; an unknown code as "unknown result code (N)".
 std::string resultLabel(KivResult result);
 
 // What the code means for a lookup of `key` in `file`, e.g. "no entry

@@ -13,10 +13,14 @@ import fs from "node:fs";
 import http from "node:http";
 import {createRequire} from "node:module";
 import path from "node:path";
+import {pathToFileURL} from "node:url";
 
 const [pageDir, nativeKivtool, productsJson, nodeModules, work] = process.argv.slice(2, 7).map((p) => path.resolve(p));
 const chromium = process.argv[7] || "/usr/bin/chromium";
-const puppeteer = createRequire(path.join(nodeModules, "package.json"))("puppeteer-core");
+// Imported by its resolved path, as whatever kind of module it is, so that
+// the node of Debian 12 (18) and later ones load it alike.
+const puppeteerPath = createRequire(path.join(nodeModules, "package.json")).resolve("puppeteer-core");
+const puppeteer = (await import(pathToFileURL(puppeteerPath).href)).default;
 
 fs.rmSync(work, {recursive: true, force: true});
 const fixtures = path.join(work, "fixtures");
@@ -70,8 +74,10 @@ const server = http.createServer((request, response) => {
 await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
 const origin = "http://127.0.0.1:" + server.address().port;
 
+// Chromium refuses to start its sandbox as root: only then is it turned off.
+const asRoot = process.getuid?.() === 0;
 const browser = await puppeteer.launch({executablePath: chromium, headless: true,
-                                        args: ["--no-sandbox", "--disable-gpu", "--no-first-run"]});
+                                        args: [...(asRoot ? ["--no-sandbox"] : []), "--disable-gpu", "--no-first-run"]});
 const problems = [];
 let passed = 0;
 try {

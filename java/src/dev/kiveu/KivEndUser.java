@@ -15,7 +15,8 @@ package dev.kiveu;
  *   <li>{@code kiveu} from {@code java.library.path};
  *   <li>the jar's own copy for this {@code os.name} and {@code os.arch}
  *       ({@code dev/kiveu/native/linux-x86_64}, {@code linux-x86},
- *       {@code windows-x86}), copied to a private temporary folder first.
+ *       {@code windows-x86}, {@code windows-x86_64}: the all-platform jar
+ *       carries all four), copied to a private temporary folder first.
  * </ol>
  * A library of another version than the jar's is refused.
  */
@@ -43,6 +44,26 @@ public final class KivEndUser {
     }
 
     private KivEndUser() {}
+
+    /**
+     * The name of a result code, as the C library's {@code kiv_result_name} gives it:
+     * {@code "KIV_OK"}, {@code "KIV_ERR_NOT_FOUND"} and so on, the names of the constants above;
+     * {@code "unknown result code"} for any other value. Never null.
+     */
+    public static String resultName(int result) {
+        switch (result) {
+            case KIV_OK: return "KIV_OK";
+            case KIV_ERR_BUFFER: return "KIV_ERR_BUFFER";
+            case KIV_ERR_OPEN: return "KIV_ERR_OPEN";
+            case KIV_ERR_READ: return "KIV_ERR_READ";
+            case KIV_ERR_MAGIC: return "KIV_ERR_MAGIC";
+            case KIV_ERR_VERSION: return "KIV_ERR_VERSION";
+            case KIV_ERR_NOT_FOUND: return "KIV_ERR_NOT_FOUND";
+            case KIV_ERR_NO_MEMORY: return "KIV_ERR_NO_MEMORY";
+            case KIV_ERR_BAD_ARGUMENT: return "KIV_ERR_BAD_ARGUMENT";
+            default: return "unknown result code";
+        }
+    }
 
     /**
      * Creates a handle and stores it in {@code handle[0]}.

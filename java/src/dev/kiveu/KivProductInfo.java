@@ -27,4 +27,37 @@ public class KivProductInfo {
     public short customerIdentifier;
     public short oemIdentifier;
     public short oemRelease;
+
+    /** Every field by name, in the record's order, each bitmap as 16 hex digits. */
+    @Override
+    public String toString() {
+        StringBuilder text = new StringBuilder("KivProductInfo{");
+        text.append("structureSize=").append(structureSize);
+        text.append(", productIdentifier=").append(productIdentifier);
+        text.append(", productRevision=").append(productRevision);
+        text.append(", productPlatformsControlValue=").append(productPlatformsControlValue);
+        text.append(", productPlatformsBitmap=").append(hex(productPlatformsBitmap));
+        text.append(", productLocalesControlValue=").append(productLocalesControlValue);
+        text.append(", productLocalesBitmap=").append(hex(productLocalesBitmap));
+        text.append(", defaultProductLocaleControlValue=").append(defaultProductLocaleControlValue);
+        text.append(", defaultProductLocaleBitmap=").append(hex(defaultProductLocaleBitmap));
+        text.append(", seatNumber=").append(seatNumber);
+        text.append(", productAttributesControlValue=").append(productAttributesControlValue);
+        text.append(", productAttributesBitmap=").append(hex(productAttributesBitmap));
+        text.append(", deliveryMethodsControlValue=").append(deliveryMethodsControlValue);
+        text.append(", deliveryMethodsBitmap=").append(hex(deliveryMethodsBitmap));
+        text.append(", expirationType=").append(expirationType);
+        text.append(", expirationValue=").append(expirationValue);
+        text.append(", customerAttributesControlValue=").append(customerAttributesControlValue);
+        text.append(", customerAttributesBitmap=").append(hex(customerAttributesBitmap));
+        text.append(", customerIdentifier=").append(customerIdentifier);
+        text.append(", oemIdentifier=").append(oemIdentifier);
+        text.append(", oemRelease=").append(oemRelease);
+        return text.append('}').toString();
+    }
+
+    /** The bitmap's 64 bits as kivtool prints them: 0x and 16 hex digits. */
+    private static String hex(long bitmap) {
+        return String.format("0x%016x", bitmap);
+    }
 }

@@ -6,12 +6,16 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
+import java.lang.reflect.Field;
+import java.lang.reflect.Modifier;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -287,5 +291,67 @@ class KivEndUserTest {
         assertEquals(KivEndUser.KIV_ERR_MAGIC, KivEndUser.getKivProductInfo(1, write(badMagic).toString(), p));
         byte[] cut = Arrays.copyOf(image(1, 2), 32 + 94 + 50);
         assertEquals(KivEndUser.KIV_ERR_BUFFER, KivEndUser.getKivProductInfo(1, write(cut).toString(), p));
+    }
+
+    @Test
+    void eachResultCodeIsNamedAfterItsConstantAndNothingElseIsNamed() throws IllegalAccessException {
+        List<Integer> codes = new ArrayList<>();
+        for (Field constant : KivEndUser.class.getFields()) {
+            if (constant.getName().startsWith("KIV_") && constant.getType() == int.class
+                    && Modifier.isStatic(constant.getModifiers())) {
+                int code = constant.getInt(null);
+                codes.add(code);
+                assertEquals(constant.getName(), KivEndUser.resultName(code));
+            }
+        }
+        assertEquals(9, codes.size(), "the nine codes of kiveu.h");
+        for (int other : new int[] {1, 3, 5, 11, 19, -1, -16, 256 + 16, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
+            assertEquals("unknown result code", KivEndUser.resultName(other), "value " + other);
+        }
+    }
+
+    /** What toString must show of a field: its name, =, and its value as it is printed. */
+    private static String shown(Object record, Field field) throws IllegalAccessException {
+        Object value = field.get(record);
+        if (field.getType() == long.class) {
+            return field.getName() + "=" + String.format("0x%016x", (Long) value);
+        }
+        if (value instanceof int[]) {
+            return field.getName() + "=" + Arrays.toString((int[]) value);
+        }
+        if (value instanceof String) {
+            return field.getName() + "=\"" + value + "\"";
+        }
+        return field.getName() + "=" + value;
+    }
+
+    /** Each declared field, in the order it is declared, as shown() spells it. */
+    private static void assertShowsEveryField(Object record) throws IllegalAccessException {
+        String text = record.toString();
+        int from = 0;
+        for (Field field : record.getClass().getDeclaredFields()) {
+            if (Modifier.isStatic(field.getModifiers())) {
+                continue;
+            }
+            String expected = shown(record, field);
+            int at = text.indexOf(expected, from);
+            assertNotEquals(-1, at, text + " lacks " + expected + " after position " + from);
+            from = at + expected.length();
+        }
+    }
+
+    @Test
+    void recordsShowEveryFieldBitmapsInHex() throws IOException, IllegalAccessException {
+        KivProductInfo p = new KivProductInfo();
+        assertEquals(KivEndUser.KIV_OK, KivEndUser.getKivProductInfo(9, write(image(5, 9)).toString(), p));
+        assertShowsEveryField(p);
+        assertEquals(true, p.toString().contains("productPlatformsBitmap=0x8706050403020100"), p.toString());
+        assertEquals(true, p.toString().startsWith("KivProductInfo{structureSize=209, "), p.toString());
+
+        KivVersionInfo v = new KivVersionInfo();
+        assertShowsEveryField(v);
+        assertEquals(KivEndUser.KIV_OK, KivEndUser.getVersion(v));
+        assertShowsEveryField(v);
+        assertEquals(true, v.toString().contains("productVersion=[1, 6, 0, 2]"), v.toString());
     }
 }
