@@ -14,11 +14,11 @@ source scripts/lib/usage.bash
 no_arguments "$@"
 
 scripts/install-deps.sh build tool web
-# The tests compare the page with the native kivtool of the ci build.
-if [ ! -x build/ci/tools/kivtool/kivtool ]; then
-    cmake --preset ci >/dev/null
-    cmake --build --preset ci --target kivtool
-fi
+# The tests compare the page with the native kivtool of the sample build
+# (the one scripts/run-sample.sh makes, brought up to date here), which
+# needs nothing more.
+cmake --preset sample >/dev/null
+cmake --build --preset sample --target kivtool
 # Debian's emscripten runs its optimizer with the node here.
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
