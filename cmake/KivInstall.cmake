@@ -25,8 +25,9 @@ install(FILES "${PROJECT_BINARY_DIR}/package/kiveuConfig.cmake"
 
 if(WIN32)
     # For Microsoft's toolchain: kiveu.lib, and the module definition it and
-    # libkiveu.dll.a are made from. The examples and the README come along
-    # (the release zip is this install).
+    # libkiveu.dll.a are made from. The examples come along (the release zip
+    # is this install; its sample database, the all-platform jar and the
+    # pages are added when it is packed: cmake/package/windows/prepare_zip.cmake).
     if(KIV_MSVC_IMPORT_LIBRARY)
         install(FILES "${KIV_MSVC_IMPORT_LIBRARY}" DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
@@ -37,24 +38,43 @@ if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/nsis" DESTINATION examples)
     endif()
-    install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
-    # A short README for Windows users of this width, and the notices of
-    # what is linked in statically.
+    # A short README for Windows users of this width (the door to the pages
+    # the release zip renders into docs/), and the notices of what is linked
+    # in statically.
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(KIV_WINDOWS_NAME "64-bit Windows (x64)")
         set(KIV_WINDOWS_PROCESSES "64-bit processes: a 64-bit JVM, an x64 MSI custom action, a 64-bit installer engine")
         set(KIV_WINDOWS_OTHER_ZIP win32)
         set(KIV_WINDOWS_NSIS_FILES "")
         set(KIV_WINDOWS_NSIS_TEXT "\nNSIS installers are 32-bit programs: they need the win32 zip's DLL.\n")
+        set(KIV_MSI_ARCH x64)
+        set(KIV_PROGRAM_FILES ProgramFiles64Folder)
+        set(KIV_WIN64 yes)
     else()
         set(KIV_WINDOWS_NAME "32-bit Windows (x86)")
         set(KIV_WINDOWS_PROCESSES "32-bit processes: NSIS installers, a 32-bit JVM, an x86 MSI custom action")
         set(KIV_WINDOWS_OTHER_ZIP win64)
-        set(KIV_WINDOWS_NSIS_FILES ", nsis\\kiveu-example.nsi")
+        set(KIV_WINDOWS_NSIS_FILES "\nexamples\\nsis\\kiveu-example.nsi  the NSIS example installer")
         file(READ "${PROJECT_SOURCE_DIR}/cmake/package/windows/nsis.txt" KIV_WINDOWS_NSIS_TEXT)
+        set(KIV_MSI_ARCH x86)
+        set(KIV_PROGRAM_FILES ProgramFilesFolder)
+        set(KIV_WIN64 no)
     endif()
+    # Every line ends in CR LF, the text put in included: configure_file's
+    # NEWLINE_STYLE converts only the template's own line ends.
     configure_file("${PROJECT_SOURCE_DIR}/cmake/package/windows/README.txt.in"
-                   "${PROJECT_BINARY_DIR}/package/README.txt" @ONLY NEWLINE_STYLE CRLF)
+                   "${PROJECT_BINARY_DIR}/package/README.lf.txt" @ONLY NEWLINE_STYLE UNIX)
+    file(READ "${PROJECT_BINARY_DIR}/package/README.lf.txt" kiv_readme)
+    string(REPLACE "\r\n" "\n" kiv_readme "${kiv_readme}")
+    string(REPLACE "\n" "\r\n" kiv_readme "${kiv_readme}")
+    set(kiv_readme_file "${PROJECT_BINARY_DIR}/package/README.txt")
+    set(kiv_readme_before "")
+    if(EXISTS "${kiv_readme_file}")
+        file(READ "${kiv_readme_file}" kiv_readme_before)
+    endif()
+    if(NOT kiv_readme_before STREQUAL kiv_readme)   # written only when it changes
+        file(WRITE "${kiv_readme_file}" "${kiv_readme}")
+    endif()
     install(FILES "${PROJECT_BINARY_DIR}/package/README.txt"
                   "${PROJECT_SOURCE_DIR}/cmake/package/windows/THIRD-PARTY-NOTICES.txt"
             DESTINATION .)

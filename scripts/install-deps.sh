@@ -27,7 +27,7 @@ packages_for() {
         m32) echo "g++-multilib googletest openjdk-17-jdk-headless:i386" ;;
         windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
-        release) echo "nsis clang lld llvm osslsigncode openssl" ;;
+        release) echo "nsis clang lld llvm osslsigncode openssl cmark-gfm" ;;
         web) echo "emscripten chromium nodejs npm" ;;
         *) return 1 ;;
     esac

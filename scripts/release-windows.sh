@@ -17,12 +17,35 @@ cd "$(dirname "$0")/.."
 source scripts/lib/usage.bash
 no_arguments "$@"
 
-scripts/install-deps.sh build tool java windows windows64 release
+scripts/install-deps.sh build tool java m32 windows windows64 release
+version="$(sed -n -E 's/^#define KIV_LIB_VERSION_(MAJOR|MINOR|PATCH|TWEAK) ([0-9]+)$/\2/p' include/kiveu.h | paste -sd.)"
+# A release says what it changes: CHANGELOG.md has a section for its version.
+grep -q -E "^## $version( |$)" CHANGELOG.md || { echo "release-windows: CHANGELOG.md has no section '## $version'" >&2; exit 1; }
+
+# What the zips take from other builds: the all-platform jar (which builds
+# the four release presets, these two among them) and the sample database.
+scripts/all-platform-jar.sh
+cmake --preset sample >/dev/null
+cmake --build --preset sample --target kivtool
+sample=build/sample/products.sif
+build/sample/tools/kivtool/kivtool build examples/products.json -o "$sample" --force
+jars=build/all-platform/java/all-platform
+export KIV_ZIP_ALL_PLATFORM_JAR="$PWD/$jars/kiveu-$version-all.jar" KIV_ZIP_SAMPLE_DATABASE="$PWD/$sample"
+
+# The release: both zips and both jars, with their SHA-256 sums.
+dist=build/dist
+rm -rf "$dist"
+mkdir -p "$dist"
 for preset in mingw-release mingw64-release; do
-    cmake --preset "$preset"
-    cmake --build --preset "$preset"
     rm -rf "build/$preset/release"
     cpack --preset "$preset"
-    zip="$(ls build/$preset/release/kiveu-*-win*.zip)"
-    tests/package/check_windows_release.sh "$zip" "build/$preset/release-check"
+    cp build/$preset/release/kiveu-*-win*.zip "$dist/"
 done
+cp "$jars/kiveu-$version-all.jar" "$jars/kiveu-$version-sources.jar" "$dist/"
+(cd "$dist" && sha256sum -- *.zip *.jar >SHA256SUMS)
+
+# Each zip checked as its users meet it, and the release as a whole.
+for bits in 32 64; do
+    tests/package/check_windows_release.sh "$dist/kiveu-$version-win$bits.zip" "build/release-check/win$bits"
+done
+tests/package/check_release.sh "$dist"

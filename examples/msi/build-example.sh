@@ -17,12 +17,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-printf 'kiveu example: the product kiveu looked up is in HKLM\\Software\\kiveu-example.\r\n' >"$work/product.txt"
-printf 'Installed because the product has more than 10 seats.\r\n' >"$work/many-seats.txt"
 # An x64 package installs into the 64-bit Program Files and registry view.
 if [ "$arch" = x64 ]; then folder=ProgramFiles64Folder win64=yes; else folder=ProgramFilesFolder win64=no; fi
 # wixl finds sources by names relative to where it runs.
 cp "$dll" "$work/kiveu_msi.dll"
+cp "$here/product.txt" "$here/many-seats.txt" "$work/"
 
 # Each component's condition (one <Condition> line inside its <Component>)
 # as "ID<tab>CONDITION", with XML's escapes undone; the .wxs for wixl

@@ -6,8 +6,11 @@
 ;
 ;   kiveu-example.exe [/S] /KEY=2001 /DB=C:\path\products.sif [/LOG=C:\path\kiveu.log]
 ;
-; A lookup that fails is reported with the library's result code (16: no
-; entry carries the key, 12: the database cannot be opened), which is also
+; KEY is a decimal 32-bit integer, written as NSIS writes numbers (no sign
+; but a minus, no leading zeros); anything else stops the installer with a
+; usage line and exit code 2. A lookup that fails is reported with the
+; library's result code and its name (16 KIV_ERR_NOT_FOUND: no entry carries
+; the key, 12 KIV_ERR_OPEN: the database cannot be opened); the code is also
 ; the installer's exit code, and the installer stops before installing.
 ;
 ; Build: makensis [-DKIVEU_DLL=path\to\kiveu.dll] [-DOUTFILE=setup.exe] kiveu-example.nsi
@@ -62,6 +65,19 @@ Function .onInit
   ${EndIf}
   Delete "$Log"
 
+  ; A key as IntOp reads it back; "12x", "0x10", "" or one past int32's
+  ; range reads back as another text.
+  IntOp $0 $Key + 0
+  ${If} $Key == ""
+  ${OrIf} $0 != $Key
+    !insertmacro LogLine "usage: kiveu-example.exe [/S] /KEY=N /DB=PATH [/LOG=PATH] (KEY: a decimal 32-bit integer, not '$Key')"
+    ${IfNot} ${Silent}
+      MessageBox MB_ICONSTOP "usage: kiveu-example.exe [/S] /KEY=N /DB=PATH [/LOG=PATH]$\r$\nKEY must be a decimal 32-bit integer."
+    ${EndIf}
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+
   ; The DLL goes to the installer's own temporary folder and is called
   ; there by its full path. Its exports are cdecl: "?c".
   InitPluginsDir
@@ -86,11 +102,13 @@ Function .onInit
   Pop $1
   System::Call '"$PLUGINSDIR\kiveu.dll"::kivInst_getKivProductInfoW(i $Key, w "$Database", p r1) i .r0 ?c'
   StrCpy $Result $0
-  !insertmacro LogLine "result=$Result"
+  ; kiv_result_name(int32 result) names the code ("m": an 8-bit text).
+  System::Call '"$PLUGINSDIR\kiveu.dll"::kiv_result_name(i $Result) m .r7 ?c'
+  !insertmacro LogLine "result=$Result $7"
   ${If} $Result != 0
     System::Free $1
     ${IfNot} ${Silent}
-      MessageBox MB_ICONSTOP "kiveu found no product for key $Key in $Database (result $Result)."
+      MessageBox MB_ICONSTOP "kiveu found no product for key $Key in $Database (result $Result, $7)."
     ${EndIf}
     SetErrorLevel $Result
     Abort

@@ -144,7 +144,7 @@ if [ -x "$kivtool" ]; then
 else
     fault "no kivtool is built (scripts/run-sample.sh builds one)"
 fi
-grep -q "key=\"\${1:-2001}\"" scripts/run-sample.sh && grep -q 'digits="${2:-4711200915}"' scripts/run-sample.sh &&
+grep -q "key=\"\${1-2001}\"" scripts/run-sample.sh && grep -q 'digits="${2-4711200915}"' scripts/run-sample.sh &&
     grep -q "looks key 2001 up, encrypts the digits 4711200915 " <<<"$readme" ||
     fault "README.md's main job does not use scripts/run-sample.sh's key and digits"
 

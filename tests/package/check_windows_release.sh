@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Unpacks a Windows release zip (-win32 or -win64) and checks it as its
-# users will meet it: the layout, with no symbolic link; kiveu.dll and
-# kivtool.exe stripped, with ASLR and NX (and high-entropy ASLR on x64);
-# kiveu.dll importing only system DLLs and exporting exactly kiveu.def;
-# kivtool.exe writing and checking the sample database; a C program built
-# by Microsoft's toolchain rules (clang for the MSVC target, lld-link,
-# kiveu.lib) and one by mingw (libkiveu.dll.a); and, in the 32-bit zip, the
-# NSIS example installer, built with makensis and run silently for a
-# present key, an absent one and a missing database. All programs run under
-# wine of the zip's width, in a wine prefix of the check's own.
+# users will meet it: the layout, with no symbolic link; README.txt in CR LF,
+# naming only what the zip holds, and the pages in docs/ linking only to
+# what it holds; kiveu.dll and kivtool.exe stripped, with ASLR and NX (and
+# high-entropy ASLR on x64); kiveu.dll importing only system DLLs and
+# exporting exactly kiveu.def; kivtool.exe checking the sample database; a
+# C program built by Microsoft's toolchain rules (clang for the MSVC target,
+# lld-link) through the zip's CMake package, which must give it kiveu.lib,
+# and one by mingw (libkiveu.dll.a); the MSI example installed as README.txt
+# says and in every case of its own; and, in the 32-bit zip, the NSIS
+# example installer, built with makensis and run silently for a present
+# key, an absent one and a missing database. All programs run under wine of
+# the zip's width, in a wine prefix of the check's own.
 #
 #   check_windows_release.sh ZIP WORK_DIR
 set -euo pipefail
@@ -36,18 +39,55 @@ esac
 links="$(cd "$root" && find . -type l)"
 [ -z "$links" ] || fail "the zip holds symbolic links, which Windows unpacks as text files: $links"
 
-# The layout: these files, and beside them only the CMake package and the jar.
+# The layout: these files, and beside them only the CMake package.
+pages="docs/windows.html docs/java.html docs/kivtool.html docs/file-reading.html docs/compatibility.html docs/changelog.html"
+version="${name#kiveu-}"
+version="${version%-win*}"
 for file in bin/kiveu.dll bin/kivtool.exe bin/kiveu_msi.dll examples/msi/kiveu-example.wxs \
     examples/msi/kiveu_custom_action.c examples/msi/kiveu_msi.def examples/msi/build-example.sh \
-    examples/msi/kiveu-example.msi lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h \
-    examples/lookup_product.c examples/products.json $nsis README.md README.txt THIRD-PARTY-NOTICES.txt; do
+    examples/msi/kiveu-example.msi examples/msi/products.sif examples/msi/product.txt examples/msi/many-seats.txt \
+    lib/kiveu.lib lib/libkiveu.dll.a lib/kiveu.def include/kiveu.h share/java/kiveu-$version.jar \
+    share/java/kiveu-$version-all.jar examples/lookup_product.c examples/products.json examples/products.sif $nsis \
+    $pages README.txt THIRD-PARTY-NOTICES.txt; do
     [ -f "$root/$file" ] || fail "the zip has no $file"
 done
-ls "$root"/share/java/kiveu*.jar >/dev/null 2>&1 || fail "the zip has no jar in share/java"
 # The MSI example's script runs as it stands where wixl is, on Linux.
 [ -x "$root/examples/msi/build-example.sh" ] || fail "examples/msi/build-example.sh is not executable in the zip"
-extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe|kiveu_msi\.dll)|examples/msi/(kiveu-example\.(wxs|msi)|kiveu_custom_action\.c|kiveu_msi\.def|build-example\.sh)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu[-.0-9]*\.jar|examples/(lookup_product\.c|products\.json|nsis/kiveu-example\.nsi)|README\.(md|txt)|THIRD-PARTY-NOTICES\.txt)$' || true)"
+extra="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -E '^(bin/(kiveu\.dll|kivtool\.exe|kiveu_msi\.dll)|examples/msi/(kiveu-example\.(wxs|msi)|kiveu_custom_action\.c|kiveu_msi\.def|build-example\.sh|products\.sif|product\.txt|many-seats\.txt)|lib/(kiveu\.lib|libkiveu\.dll\.a|kiveu\.def)|lib/cmake/kiveu/[^/]+\.cmake|include/kiveu\.h|share/java/kiveu-[.0-9]+(-all)?\.jar|examples/(lookup_product\.c|products\.(json|sif)|nsis/kiveu-example\.nsi)|docs/[a-z-]+\.html|README\.txt|THIRD-PARTY-NOTICES\.txt)$' || true)"
 [ -z "$extra" ] || fail "the zip holds what it should not: $extra"
+cmp "$root/examples/products.sif" "$root/examples/msi/products.sif" || fail "the MSI example's database is not the sample's"
+
+# README.txt, for Notepad: CR LF at the end of every line.
+if tr -d '\r' <"$root/README.txt" | cmp -s - "$root/README.txt"; then fail "README.txt has no CR LF line ends"; fi
+[ "$(grep -c $'\r$' "$root/README.txt")" = "$(wc -l <"$root/README.txt")" ] || fail "README.txt mixes LF and CR LF"
+# Every path README.txt names is in the zip: a name with a backslash, from
+# the zip's root or one of its folders, or a file name, anywhere in it. A
+# name a command of the same block writes (-o, -out, /l*v, copy) needs not
+# be there.
+readme_paths() { awk -f "$source_dir/tests/package/readme_paths.awk" "$root/README.txt"; }
+folders="$(cd "$root" && find . -type d | sed 's|^\./\{0,1\}||')"
+while IFS= read -r named; do
+    path="${named//\\//}"
+    found=0
+    if [[ "$path" == */* ]]; then
+        while IFS= read -r folder; do
+            candidate="$(realpath -m "$root/${folder:+$folder/}$path")"
+            [[ "$candidate" == "$root"* ]] && [ -e "$candidate" ] && { found=1; break; }
+        done <<<"$folders"
+    else
+        [ -n "$(find "$root" -name "$path" -print -quit)" ] && found=1
+    fi
+    ((found)) || fail "README.txt names $named, which the zip does not hold"
+done < <(readme_paths | sort -u)
+[ "$(readme_paths | wc -l)" -gt 30 ] || fail "README.txt names only $(readme_paths | wc -l) paths: the check reads it wrongly"
+# The pages link only to what the zip holds.
+for page in $pages; do
+    while IFS= read -r link; do
+        [ -e "$(dirname "$root/$page")/${link%%#*}" ] || fail "$page links to $link, which the zip does not hold"
+    done < <(grep -o -E 'href="[^"#:]+' "$root/$page" | sed 's/^href="//')
+    grep -q '<table>' "$root/docs/windows.html" || fail "docs/windows.html shows no table: the page is not rendered"
+done
+
 # The one export list: src/kiveu.def, on x64 without the @N decorations.
 if [ "$bits" = 32 ]; then
     cmp "$root/lib/kiveu.def" "$source_dir/src/kiveu.def" || fail "lib/kiveu.def is not src/kiveu.def"
@@ -94,21 +134,30 @@ cp "$root/bin/kiveu.dll" "$run/"
 "$wine" "$root/bin/kivtool.exe" build "$(windows "$root/examples/products.json")" -o "$(windows "$run/products.sif")" \
     >/dev/null || fail "kivtool.exe build"
 "$wine" "$root/bin/kivtool.exe" check --strict "$(windows "$run/products.sif")" >/dev/null || fail "kivtool.exe check"
+cmp "$run/products.sif" "$root/examples/products.sif" || fail "examples/products.sif is not what kivtool.exe builds from products.json"
 
-# Microsoft's rules: the header compiled for the MSVC target, linked by
-# lld-link against kiveu.lib (and a kernel32.lib made here: there is no
-# Windows SDK).
-clang --target=$msvc -ffreestanding -std=c99 -Wall -Wextra -Werror -O1 -I"$root/include" \
-    -c "$source_dir/tests/windows/msvc_consumer.c" -o "$run/consumer.obj"
-# (x64 names carry no @N.)
+# Microsoft's rules: a project of a Visual Studio user's, configured by
+# CMake with clang for the MSVC target and lld-link, finds the zip's CMake
+# package, which gives it kiveu.lib, and a kernel32.lib made here (there is
+# no Windows SDK). The program calls every C export.
 if [ "$bits" = 32 ]; then
     cp "$source_dir/tests/windows/kernel32.def" "$run/kernel32.def"
 else
-    sed -E 's/@[0-9]+$//' "$source_dir/tests/windows/kernel32.def" >"$run/kernel32.def"
+    sed -E 's/@[0-9]+$//' "$source_dir/tests/windows/kernel32.def" >"$run/kernel32.def"   # x64 names carry no @N
 fi
 llvm-dlltool -m $machine -k -d "$run/kernel32.def" -l "$run/kernel32.lib"
-lld-link /nologo /entry:start /subsystem:console /nodefaultlib "$run/consumer.obj" "$run/kernel32.lib" \
-    "$root/lib/kiveu.lib" /out:"$run/msvc_consumer.exe"
+consumer="$work/msvc-consumer"
+cmake -S "$source_dir/tests/windows/msvc_consumer_project" -B "$consumer" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/tests/windows/msvc_consumer_project/toolchain.cmake" \
+    -DKIV_MSVC_TARGET=$msvc -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$root" \
+    -DCMAKE_C_STANDARD_LIBRARIES="$run/kernel32.lib" >"$work/msvc-consumer.log" 2>&1 ||
+    fail "the Microsoft-target consumer does not configure: $(tail -n 20 "$work/msvc-consumer.log")"
+link="$(cd "$consumer" && ninja -t commands msvc_consumer.exe | tail -n 1)"
+[[ "$link" == *"$root/lib/kiveu.lib"* && "$link" != *libkiveu.dll.a* ]] ||
+    fail "find_package(kiveu) gives Microsoft's linker no kiveu.lib: $link"
+cmake --build "$consumer" >>"$work/msvc-consumer.log" 2>&1 ||
+    fail "the Microsoft-target consumer does not build: $(tail -n 20 "$work/msvc-consumer.log")"
+cp "$consumer/msvc_consumer.exe" "$run/"
 cp "$run/products.sif" "$run/продукты-製品.sif"  # the wide entry's name
 (cd "$run" && "$wine" msvc_consumer.exe) || fail "the Microsoft-target consumer failed its checks"
 
@@ -156,6 +205,28 @@ bash "$source_dir/tests/windows/msi_example.sh" "$root/bin/kiveu_msi.dll" "$root
     "$root/examples/msi" "$root/examples/products.json" "$work/msi" "$([ "$bits" = 64 ] && echo x64 || echo x86)" \
     "$signing/kiveu-example.msi" || fail "the signed example MSI"
 
+# The MSI example as README.txt gives it: its command, from the zip's
+# folder in wine's command prompt, installs with the database beside the
+# package; the log names the result; the uninstall README.txt gives removes
+# what it installed.
+readme="$(tr -d '\r' <"$root/README.txt")"
+install_line="$(grep -m 1 'msiexec /i' <<<"$readme" | sed 's/^ *//')"
+uninstall_line="$(grep -o -m 1 'msiexec /x [^ ]*\.msi /q[a-z]*' <<<"$readme")"
+[ -n "$install_line" ] && [ -n "$uninstall_line" ] || fail "README.txt gives no msiexec command to install and remove the example"
+(cd "$root" && "$wine" cmd /c "$install_line") >/dev/null 2>&1 || fail "README.txt's command failed: $install_line"
+wineserver -w
+log="$(tr -d '\r' <"$root/examples/msi/install.log")"
+grep -q -F "kiveu: key=1002 path=$(windows "$root/examples/msi/products.sif") result=0 KIV_OK" <<<"$log" ||
+    fail "the install log of README.txt's command does not name the result: $(grep -a kiveu <<<"$log")"
+installed="$WINEPREFIX/drive_c/Program Files/kiveu-example"
+[ -f "$installed/product.txt" ] && [ -f "$installed/many-seats.txt" ] ||
+    fail "README.txt's command did not install the example for 25 seats"
+(cd "$root/examples/msi" && "$wine" cmd /c "$uninstall_line") >/dev/null 2>&1 || fail "README.txt's uninstall failed"
+wineserver -w
+[ ! -e "$installed" ] || fail "README.txt's uninstall left $installed"
+rm -f "$root/examples/msi/install.log"
+echo "release check: the MSI example as README.txt gives it"
+
 if [ "$bits" = 64 ]; then
     wineserver -k || true
     echo "release check: all pass"
@@ -172,7 +243,7 @@ installer() {
 [ "$(installer 2001 "$run/products.sif" "$run/present.log")" = 0 ] || fail "the installer failed for key 2001"
 expected="kiveu 1.6.0.2 (1.60x2, EndUser, Release)
 key=2001
-result=0
+result=0 KIV_OK
 productIdentifier=411
 productRevision=1
 seatNumber=1
@@ -180,7 +251,7 @@ expirationType=1
 expirationValue=30"
 [ "$(tr -d '\r' < "$run/present.log")" = "$expected" ] || fail "the installer's log for key 2001: $(cat "$run/present.log")"
 [ "$(installer 42 "$run/products.sif" "$run/absent.log")" = 16 ] || fail "the installer did not stop with 16 for key 42"
-grep -q '^result=16' "$run/absent.log" || fail "the log for key 42: $(cat "$run/absent.log")"
+grep -q '^result=16 KIV_ERR_NOT_FOUND' "$run/absent.log" || fail "the log for key 42: $(cat "$run/absent.log")"
 ! grep -q productIdentifier "$run/absent.log" || fail "the installer went on after 16"
 # A database in a folder no ANSI code page spells, reached through the wide entry.
 mkdir -p "$run/продукты-製品"
@@ -189,6 +260,12 @@ cp "$run/products.sif" "$run/продукты-製品/products.sif"
     fail "the installer failed for a database under a Cyrillic and CJK folder"
 [ "$(tr -d '\r' < "$run/wide.log")" = "$expected" ] || fail "the installer's log for the Cyrillic and CJK folder: $(cat "$run/wide.log")"
 [ "$(installer 1 "$run/missing.sif" "$run/missing.log")" = 12 ] || fail "the installer did not stop with 12 without a database"
-grep -q '^result=12' "$run/missing.log" || fail "the log without a database: $(cat "$run/missing.log")"
+grep -q '^result=12 KIV_ERR_OPEN' "$run/missing.log" || fail "the log without a database: $(cat "$run/missing.log")"
+# A key that is not a whole decimal 32-bit integer: a usage error, no lookup.
+for key in 12x 0x10 2147483648 ""; do
+    [ "$(installer "$key" "$run/products.sif" "$run/usage.log")" = 2 ] || fail "the installer took the key '$key'"
+    grep -q '^usage:' "$run/usage.log" && ! grep -q '^result=' "$run/usage.log" ||
+        fail "the log for the key '$key': $(cat "$run/usage.log")"
+done
 wineserver -k || true
 echo "release check: all pass"

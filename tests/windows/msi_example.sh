@@ -6,7 +6,8 @@
 # that is not (1603, result 16, nothing installed), a missing database
 # (12), a key that is missing or not a number, KIVEU_OPTIONAL=1 (installed,
 # the result logged), a database in a folder whose name holds brackets, and
-# an uninstall that leaves nothing.
+# an uninstall that leaves nothing; the package's component conditions are
+# those of kiveu-example.wxs.
 #
 #   msi_example.sh KIVEU_MSI.DLL KIVTOOL.exe EXAMPLE_DIR PRODUCTS.json WORK_DIR x86|x64 [PACKAGE.msi]
 #
@@ -30,6 +31,19 @@ if [ -n "$package" ]; then
 else
     "$example/build-example.sh" "$dll" "$work/kiveu-example.msi" "$arch"
 fi
+
+# The package's component conditions are the .wxs's own, so that the WiX
+# Toolset builds the same package from it as build-example.sh does.
+conditions="$(msiinfo export "$work/kiveu-example.msi" Component | tr -d '\r' | awk -F '\t' 'NR > 3 && $5 != "" { print $1 "\t" $5 }')"
+[ -n "$conditions" ] || fail "the package has no component condition"
+while IFS=$'\t' read -r component condition; do
+    escaped="$(sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g' <<<"$condition")"
+    awk -v id="$component" '$0 ~ "<Component Id=\"" id "\"" { inside = 1 } inside { print } inside && /<\/Component>/ { exit }' \
+        "$example/kiveu-example.wxs" | grep -qF "<Condition>$escaped</Condition>" ||
+        fail "the package's condition of $component ($condition) is not in kiveu-example.wxs"
+done <<<"$conditions"
+[ "$(grep -c '<Condition>' "$example/kiveu-example.wxs")" = "$(wc -l <<<"$conditions")" ] ||
+    fail "kiveu-example.wxs and the package differ in their component conditions"
 
 if [ "$arch" = x64 ]; then
     export WINEARCH=win64

@@ -1,0 +1,38 @@
+# kiv_library_exports(OUT OBJDUMP NM LIBRARY): the names LIBRARY exports, in
+# OUT. A DLL's export table is read with objdump, a shared object's defined
+# dynamic symbols with nm.
+function(kiv_library_exports out objdump nm library)
+    set(names "")
+    if(library MATCHES "\\.dll$")
+        execute_process(COMMAND "${objdump}" -p "${library}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "${objdump} -p ${library} failed")
+        endif()
+        # The name table follows "[Ordinal/Name Pointer] Table" as "[  n] name" lines.
+        string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "no export name table in ${library}")
+        endif()
+        string(SUBSTRING "${dump}" ${at} -1 table)
+        string(REGEX MATCH "Table[^\n]*\n(([ \t]*\\[[ 0-9]+\\][^\n]*\n)*)" rows "${table}")
+        string(REGEX MATCHALL "\\[[ 0-9]+\\][ \t]+[^\n]+" cells "${CMAKE_MATCH_1}")
+        foreach(cell IN LISTS cells)
+            string(REGEX REPLACE "^\\[[ 0-9]+\\][ \t]+" "" name "${cell}")
+            string(STRIP "${name}" name)
+            list(APPEND names "${name}")
+        endforeach()
+    else()
+        # "name type value size" lines.
+        execute_process(COMMAND "${nm}" -D --defined-only --format=posix "${library}"
+            OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "${nm} -D ${library} failed")
+        endif()
+        string(REGEX MATCHALL "[^\n]+" rows "${dump}")
+        foreach(row IN LISTS rows)
+            string(REGEX MATCH "^[^ ]+" name "${row}")
+            list(APPEND names "${name}")
+        endforeach()
+    endif()
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
