@@ -89,7 +89,7 @@ documented="$(table_rows README.md '| code | name |' | awk -F'|' '{ gsub(/[ `]/,
 defined="$(sed -n -E 's/^#define (KIV_(OK|ERR_[A-Z_]+)) +([0-9]+).*/\1=\3/p' "$header")"
 same_set "the result codes" "README.md" "$documented" "kiveu.h" "$defined"
 documented="$(table_rows README.md '### Functions' | first_cells | grep -o -E '^[A-Za-z_]+')"
-declared="$(tr '\n' ' ' <"$header" | grep -o -E 'KIV_EXPORT [A-Za-z_]+\*? KIV_CALL +[A-Za-z_]+\(' | sed -E 's/.* ([A-Za-z_]+)\($/\1/')"
+declared="$(tr '\n' ' ' <"$header" | grep -o -E 'KIV_EXPORT (const )?[A-Za-z_]+\*? KIV_CALL +[A-Za-z_]+\(' | sed -E 's/.* ([A-Za-z_]+)\($/\1/')"
 same_set "the functions" "README.md's table" "$documented" "kiveu.h" "$declared"
 for kind in VERSION ENCRYPT DECRYPT; do
     number="$(sed -n -E "s/^#define KIV_INFO_$kind ([0-9]+).*/\1/p" "$header")"
@@ -166,7 +166,10 @@ for bits in 32 64; do
         done <<<"$rows"
         ((covered)) || fault "the win$bits zip holds $file, which docs/windows.md's table does not list"
     done <<<"$files"
+    # (A row whose text says "win32 only" is not the win64 zip's.)
+    only32="$(grep 'win32 only' <<<"$zip_rows" | first_cells | sed "s/$version/VERSION/g")"
     while read -r row; do
+        [ "$bits" = 64 ] && grep -qxF "$row" <<<"$only32" && continue
         grep -q -x -F "$row" <<<"$files" || grep -q "^${row%/}/" <<<"$files" ||
             fault "docs/windows.md's table lists $row, which the win$bits zip does not hold"
     done <<<"$rows"
