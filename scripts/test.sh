@@ -110,7 +110,7 @@ stage ci "64-bit Linux: C++, C and Java suites on the machine's JVM" suite ci
 stage m32 "32-bit Linux (-m32): the same, the Java ones on the 32-bit JVM" suite m32
 stage mingw "32-bit Windows under wine: kiveu.dll's checks, native suites, kivtool.exe, the MSI example" suite mingw
 stage mingw64 "64-bit Windows under 64-bit wine: the same" suite mingw64
-stage release "the win32 and win64 zips, unpacked and used: consumers, NSIS, MSI, signing" \
+stage release "the release in build/dist: both zips unpacked and used (consumers, NSIS, MSI, signing), SHA256SUMS, the baseline" \
     scripts/release-windows.sh
 stage all-platform "kiveu-<version>-all.jar from the release builds, alone on both JVMs" \
     bash -c 'scripts/all-platform-jar.sh && ctest --preset all-platform'
