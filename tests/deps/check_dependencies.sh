@@ -248,6 +248,9 @@ declare -A checked_owner
 builtins="$(compgen -b)"
 while IFS=$'\t' read -r file name; do
     owner=""
+    # Used, whether or not this machine has it (the benchmarks' packages are
+    # installed only by scripts/bench.sh).
+    [ -n "${table_package[$name]:-}" ] && table_used[$name]=1
     grep -qxF -- "$name" <<<"$builtins" && continue   # the shell's own (kill, echo, printf)
     if [[ "$name" == find_package:* ]]; then
         # A package's CMake files; none for CMake's own modules (Java,
@@ -279,7 +282,6 @@ while IFS=$'\t' read -r file name; do
         fault "$file uses $name${owner:+ (of $owner)}, which $table does not name"
         continue
     fi
-    table_used[$name]=1
     while IFS= read -r parts; do
         [ -n "$parts" ] || continue
         ok=0
