@@ -1,15 +1,16 @@
 // Fuzz target for build's JSON reader. The input is the JSON text. Whatever
-// it holds, the reader answers without crashing: either entries, which
-// build an image that the walk reads back entry for entry, or one refusal
-// of one short line.
+// it holds, the reader answers without crashing: either an image, which
+// walks back to as many entries as were read and which, dumped as JSON and
+// read again, gives the very same image; or one refusal of one short line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <span>
+#include <sstream>
+#include <string>
 #include <variant>
 
-#include "entry_json.hpp"
+#include "entry_format.hpp"
+#include "json_input.hpp"
 #include "sif_image.hpp"
 
 namespace {
@@ -19,21 +20,19 @@ namespace {
     std::abort();
 }
 
-// The entry's key, length and record as a lookup of its key would copy it.
-kivtool::EntryContent decodeContent(const kivtool::EntryView& entry) noexcept {
-    kivtool::EntryContent content{entry.key(), entry.length, InstallerProductInfo{}};
-    kiv::sif::decodeEntry(entry.at, content.record);
-    return content;
-}
-
 // What a refusal may take of a line, the input's excerpts included.
 constexpr std::size_t kLongestMessage = 240;
+
+std::variant<kivtool::JsonImage, kivtool::JsonInputError, kivtool::FileError> read(const std::string& text) {
+    std::istringstream in(text);
+    return kivtool::imageFromJson(in, "the input");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto read = kivtool::entriesFromJson(std::span<const std::uint8_t>(data, size));
-    if (const auto* refused = std::get_if<kivtool::EntryInputError>(&read)) {
+    const auto built = read(std::string(reinterpret_cast<const char*>(data), size));
+    if (const auto* refused = std::get_if<kivtool::JsonInputError>(&built)) {
         if (refused->message.empty() || refused->message.size() > kLongestMessage) {
             fault("a refusal is empty or longer than a line");
         }
@@ -42,29 +41,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const auto& entries = std::get<std::vector<kivtool::EntryContent>>(read);
-    const std::vector<std::uint8_t> image = kivtool::encodeImage(entries);
+    if (!std::holds_alternative<kivtool::JsonImage>(built)) {
+        fault("a text in memory could not be read");
+    }
+    const kivtool::JsonImage& image = std::get<kivtool::JsonImage>(built);
+    // The image walks back to its entries; dumped as JSON it builds again.
+    std::ostringstream dumped;
     std::size_t seen = 0;
-    const auto walkFault = kivtool::walkImage(image, [&](const kivtool::EntryView& view) {
-        if (seen >= entries.size()) {
-            fault("the image holds more entries than were read");
+    {
+        kivtool::TextOutput text(dumped);
+        const auto columns = kivtool::allDumpColumns();
+        const kivtool::EntryFormat json(kivtool::EntryFormatKind::Json, {columns.begin(), columns.end()});
+        json.begin(text);
+        if (kivtool::walkImage(image.image.span(), [&](const kivtool::EntryView& entry) {
+                json.entry(text, entry);
+                ++seen;
+            })) {
+            fault("the image built does not walk to its end");
         }
-        const kivtool::EntryContent back = decodeContent(view);
-        const kivtool::EntryContent& given = entries[seen];
-        if (back.key != given.key || back.length != given.length) {
-            fault("an entry's key or length did not survive the image");
-        }
-        for (const auto& field : kiv::sif::kProductFields) {
-            const auto* a = reinterpret_cast<const std::uint8_t*>(&back.record) + field.recordOffset;
-            const auto* b = reinterpret_cast<const std::uint8_t*>(&given.record) + field.recordOffset;
-            if (std::memcmp(a, b, field.memberSize) != 0) {
-                fault("a field did not survive the image");
-            }
-        }
-        ++seen;
-    });
-    if (walkFault || seen != entries.size()) {
-        fault("the image built from the entries does not walk back to them");
+        json.end(text, seen > 0);
+    }
+    if (seen != image.entries) {
+        fault("the image holds another number of entries than were read");
+    }
+    const auto again = read(dumped.str());
+    const auto* rebuilt = std::get_if<kivtool::JsonImage>(&again);
+    if (rebuilt == nullptr || rebuilt->image.size() != image.image.size() ||
+        !std::equal(image.image.data(), image.image.data() + image.image.size(), rebuilt->image.data())) {
+        fault("dump --json of the image builds another image");
     }
     return 0;
 }

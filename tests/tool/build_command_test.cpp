@@ -36,6 +36,7 @@ using kiv::test::distinctProductInfo;
 using kiv::test::fileText;
 using kiv::test::kivtool;
 using kiv::test::recordAsInput;
+using kiv::test::lookupAsOutput;
 using kiv::test::recordAsOutput;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
@@ -102,7 +103,7 @@ TEST(KivtoolBuild, DumpAndLookupGiveBackEveryFieldOfEveryEntry) {
 
         const ToolRun lookup = kivtool({"lookup", "--json", sif, std::to_string(input[i]["key"].get<int>())});
         ASSERT_EQ(lookup.status, kivtool::kExitOk) << lookup.err;
-        EXPECT_EQ(json::parse(lookup.out), recordAsOutput(records[i])) << "entry " << i;
+        EXPECT_EQ(json::parse(lookup.out), lookupAsOutput(input[i]["key"].get<int>(), records[i])) << "entry " << i;
     }
     EXPECT_EQ(defaults.structureSize, dumped[4]["structureSize"]);
 
@@ -329,11 +330,18 @@ TEST(KivtoolOutputFiles, LongNamesPermissionsAndLinks) {
     ASSERT_EQ(kivtool({"build", in, "-o", (dir / "link.sif").string(), "-f"}).status, kivtool::kExitOk);
     EXPECT_TRUE(fs::is_symlink(dir / "link.sif"));
     EXPECT_EQ(fs::file_size(dir / "real" / "db.sif"), 126U);
-    // A link to a file not there yet makes that file.
+    // A link to nothing is refused: kivtool makes no file a link names.
     fs::create_symlink("real/new.sif", dir / "ahead.sif");
-    ASSERT_EQ(kivtool({"build", in, "-o", (dir / "ahead.sif").string()}).status, kivtool::kExitOk);
-    EXPECT_TRUE(fs::is_symlink(dir / "ahead.sif"));
-    EXPECT_EQ(fs::file_size(dir / "real" / "new.sif"), 126U);
+    for (const char* force : {"", "--force"}) {
+        std::vector<std::string> args{"build", in, "-o", (dir / "ahead.sif").string()};
+        if (*force != '\0') {
+            args.emplace_back(force);
+        }
+        EXPECT_EQ(kivtool(args).err, "kivtool: error: " + (dir / "ahead.sif").string() +
+                                         " is a symbolic link to nothing: kivtool writes through a link only to a "
+                                         "file that is there\n");
+        EXPECT_FALSE(fs::exists(dir / "real" / "new.sif"));
+    }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{longName.filename().string(), "ahead.sif", "in.json", "link.sif",
                                                      "real", "secret.sif"}))
         << "no temporary file is left";

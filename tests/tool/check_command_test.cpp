@@ -7,10 +7,14 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "cli.hpp"
@@ -270,8 +274,8 @@ TEST(KivtoolCheckEdges, RepeatedKeysInAnyOrderAreAllFound) {
 
 #if !defined(_WIN32)
 // What is not a regular file: a lookup of its path answers 12, whatever it
-// holds, and check says so beside the verdict on its bytes. A FIFO with no
-// writer is refused at once instead of waited for.
+// holds, and check says so beside the verdict on its bytes. A FIFO is read
+// as a pipe is, from a writer that may come after kivtool opened it.
 TEST(KivtoolCheck, WhatALookupOfAPathThatIsNoRegularFileAnswers) {
     const ToolRun device = kivtool({"check", "/dev/null"});
     EXPECT_EQ(device.status, kivtool::kExitFailed);
@@ -284,16 +288,19 @@ TEST(KivtoolCheck, WhatALookupOfAPathThatIsNoRegularFileAnswers) {
     const TempDirectory dir;
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const char* command : {"check", "dump", "lookup"}) {
-        std::vector<std::string> args{command, fifo};
-        if (std::string(command) == "lookup") {
-            args = {"diff", fifo, fifo};
-        }
-        const ToolRun waiting = kivtool(args);
-        EXPECT_NE(waiting.status, kivtool::kExitOk) << command;
-        EXPECT_NE(waiting.err.find(fifo + " is a FIFO with no writer: kivtool does not wait for one"),
-                  std::string::npos)
-            << waiting.err;
+    const std::vector<std::uint8_t> image = SifImageBuilder().entry(1, distinctProductInfo(1)).bytes();
+    for (const char* command : {"check", "dump"}) {
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // after kivtool opened it, mostly
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+            ::close(fd);
+        });
+        const ToolRun read = kivtool({command, fifo});
+        writer.join();
+        EXPECT_EQ(read.status, kivtool::kExitOk) << command << ": " << read.err;
+        EXPECT_EQ(read.err.find("is not a regular file") != std::string::npos, std::string(command) == "check");
     }
     const TempFile regular(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
     EXPECT_EQ(kivtool({"check", regular.string()}).err, "");

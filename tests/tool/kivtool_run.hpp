@@ -118,4 +118,11 @@ inline nlohmann::json recordAsOutput(const InstallerProductInfo& p) {
     return recordAsInput(p, false);
 }
 
+// What lookup --json prints for a key found: the key and its record.
+inline nlohmann::json lookupAsOutput(std::int32_t key, const InstallerProductInfo& p) {
+    nlohmann::json found = recordAsOutput(p);
+    found["key"] = key;
+    return found;
+}
+
 }  // namespace kiv::test

@@ -20,7 +20,7 @@ using kiv::test::asText;
 using kiv::test::distinctProductInfo;
 using kiv::test::kivtool;
 using kiv::test::littleEndian;
-using kiv::test::recordAsOutput;
+using kiv::test::lookupAsOutput;
 using kiv::test::SifImageBuilder;
 using kiv::test::TempDirectory;
 using kiv::test::TempFile;
@@ -76,7 +76,7 @@ TEST(KivtoolLookup, FailuresNameTheResultCode) {
     // Standard input goes through the memory lookup, with the same answers.
     const ToolRun fromInput = kivtool({"lookup", "--json", "-", "1"}, asText(image.bytes()));
     EXPECT_EQ(fromInput.status, kivtool::kExitOk) << fromInput.err;
-    EXPECT_EQ(json::parse(fromInput.out), recordAsOutput(distinctProductInfo(1)));
+    EXPECT_EQ(json::parse(fromInput.out), lookupAsOutput(1, distinctProductInfo(1)));
     EXPECT_EQ(kivtool({"lookup", "-", "42"}, asText(image.bytes())).err,
               "kivtool: error: KIV_ERR_NOT_FOUND (16): no entry carries key 42\n");
     EXPECT_EQ(kivtool({"lookup", "-", "1"}, "Tarvo KIV SIF  X0000000000000000").err,
@@ -99,7 +99,7 @@ TEST(KivtoolLookup, KeysAreDecimalAndNothingElse) {
                            Found{"2147483647", 2147483647}, Found{"-2147483648", -2147483647 - 1}}) {
         const ToolRun run = kivtool({"lookup", "--json", file.string(), "--", c.key});
         ASSERT_EQ(run.status, kivtool::kExitOk) << c.key << ": " << run.err;
-        EXPECT_EQ(json::parse(run.out), recordAsOutput(distinctProductInfo(c.means % 97 + 1))) << c.key;
+        EXPECT_EQ(json::parse(run.out), lookupAsOutput(c.means, distinctProductInfo(c.means % 97 + 1))) << c.key;
     }
     struct Refused {
         const char* key;

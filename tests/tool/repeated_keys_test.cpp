@@ -1,6 +1,6 @@
 // Repeated keys as check and build find them, against a map of every key:
 // keys in order and out of it, near and far repeats, the extremes, and one
-// key only; held whole, and a few key ranges at a time.
+// key only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "repeated_keys.hpp"
+#include "key_table.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ kivtool::RepeatedKeys byMap(const std::vector<std::int32_t>& keys, std::size_t e
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const auto [at, isNew] = firstWith.emplace(keys[index], index);
         if (!isNew && ++repeated.count <= examples) {
-            repeated.first.push_back({index, at->second, keys[index]});
+            repeated.first.push_back({static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(at->second), keys[index]});
         }
     }
     return repeated;
@@ -62,25 +62,22 @@ TEST(RepeatedKeys, FindsWhatAMapOfEveryKeyFinds) {
     cases.push_back({1, 1, 2, 2, 2, 3});                                // in order
 
     for (const auto& keys : cases) {
-        // Every key held at once; about twenty ranges; for a few keys, one or
-        // two keys a range.
-        std::vector<std::size_t> budgets{kivtool::kKeyRangeBudget, std::max<std::size_t>(keys.size() / 20, 2)};
-        if (keys.size() < 100) {
-            budgets.insert(budgets.end(), {1, 2});
-        }
-        for (const std::size_t budget : budgets) {
-            for (const std::size_t examples : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
-                const kivtool::RepeatedKeys found = kivtool::findRepeatedKeys(keys, examples, budget);
-                const kivtool::RepeatedKeys expected = byMap(keys, examples);
-                const std::string what = std::to_string(keys.size()) + " keys, budget " + std::to_string(budget);
-                EXPECT_EQ(found.count, expected.count) << what;
-                ASSERT_EQ(found.first.size(), expected.first.size()) << what;
-                for (std::size_t i = 0; i < found.first.size(); ++i) {
-                    EXPECT_EQ(found.first[i].index, expected.first[i].index) << what;
-                    EXPECT_EQ(found.first[i].firstIndex, expected.first[i].firstIndex) << what;
-                    EXPECT_EQ(found.first[i].key, expected.first[i].key) << what;
-                }
+        for (const std::size_t examples : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
+            kivtool::KeyTable table;
+            for (std::size_t index = 0; index < keys.size(); ++index) {
+                table.add(keys[index], static_cast<std::uint32_t>(index));
             }
+            const kivtool::RepeatedKeys found = table.repeats(examples);
+            const kivtool::RepeatedKeys expected = byMap(keys, examples);
+            const std::string what = std::to_string(keys.size()) + " keys";
+            EXPECT_EQ(found.count, expected.count) << what;
+            ASSERT_EQ(found.first.size(), expected.first.size()) << what;
+            for (std::size_t i = 0; i < found.first.size(); ++i) {
+                EXPECT_EQ(found.first[i].place, expected.first[i].place) << what;
+                EXPECT_EQ(found.first[i].firstPlace, expected.first[i].firstPlace) << what;
+                EXPECT_EQ(found.first[i].key, expected.first[i].key) << what;
+            }
+            EXPECT_EQ(table.countBefore(static_cast<std::uint32_t>(keys.size() / 2)), keys.size() / 2) << what;
         }
     }
 }

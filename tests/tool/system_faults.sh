@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# kivtool build when the system refuses it part of the way: a write that
-# finds the disk full, a flush to disk or a rename that fails. strace makes
-# the system call fail. Each time the command fails with the system's
-# reason, the file that was there keeps its bytes, and nothing new is left.
+# kivtool when the system refuses it part of the way. build: a write that
+# finds the disk full, a flush to disk or a rename that fails; each time the
+# command fails with the system's reason, the file that was there keeps its
+# bytes, and nothing new is left. Reads that fail, and files that change
+# while they are read: an error, never a verdict. What a killed build leaves,
+# and that no build removes another's file. strace makes the calls fail.
 #
 #   system_faults.sh KIVTOOL STRACE WORK_DIR
 set -euo pipefail
@@ -59,34 +61,73 @@ read_fails() {
 }
 read_fails "check - with a failing read" "cannot read standard input: Input/output error" "$kivtool" check - < big.sif
 read_fails "lookup - with a failing read" "cannot read standard input: Input/output error" "$kivtool" lookup - 1 < big.sif
-read_fails "check FILE with a failing read" \
-    "$big: byte [0-9]*: the image could not be read to its end: Input/output error" "$kivtool" check "$big"
-read_fails "dump FILE with a failing read" \
-    "$big: byte [0-9]*: the image could not be read to its end: Input/output error" "$kivtool" dump --json "$big"
+# A read of a file that fails part of the way is an error that names the
+# reason, never a verdict on the image, whichever read it is.
+for when in 1 2; do
+    for command in check dump; do
+        "$strace" -f -o /dev/null -P "$big" -e trace=read -e inject=read:error=EIO:when=$when \
+            "$kivtool" "$command" "$big" >out.txt 2>err.txt && fail "$command with read $when failing exited 0"
+        [ "$(cat err.txt)" = "kivtool: error: cannot read $big: Input/output error" ] ||
+            fail "$command with read $when failing said $(cat err.txt)"
+    done
+done
+read_fails "lookup - with a failing read" "cannot read standard input: Input/output error" "$kivtool" lookup - 1 < big.sif
+"$strace" -f -o /dev/null -P "$PWD/new.json" -e trace=read -e inject=read:error=EIO:when=2 \
+    "$kivtool" build new.json -o never.sif >out.txt 2>err.txt && fail "build with a failing read exited 0"
+[ "$(cat err.txt)" = "kivtool: error: cannot read new.json: Input/output error" ] ||
+    fail "build with a failing read said $(cat err.txt)"
+[ ! -e never.sif ] || fail "a build whose read failed wrote never.sif"
+# A file changed while a command reads it (its first read held back until
+# the change is made): an error, never what was read of two versions.
+changed_while_read() {
+    local name="$1" change="$2" status=0
+    shift 2
+    cp big.sif moving.sif
+    "$strace" -f -o /dev/null -P "$PWD/moving.sif" -e trace=read -e inject=read:delay_exit=600000:when=1 \
+        "$@" >out.txt 2>err.txt &
+    local reader=$!
+    sleep 0.2
+    eval "$change"
+    wait "$reader" || status=$?
+    [ "$status" = 1 ] || fail "$name: exited $status"
+    grep -q "moving.sif.* changed while .* read it\|moving.sif ended before its" err.txt || fail "$name: said $(cat err.txt)"
+}
+changed_while_read "check of a file cut short" "truncate -s 1000 moving.sif" "$kivtool" check moving.sif
+changed_while_read "dump of a file rewritten in place" \
+    "dd if=big.sif of=moving.sif bs=1 seek=200 count=50 skip=400 conv=notrunc status=none" "$kivtool" dump moving.sif
+changed_while_read "lookup of a file rewritten in place" \
+    "dd if=big.sif of=moving.sif bs=1 seek=200 count=50 skip=400 conv=notrunc status=none" \
+    "$kivtool" lookup moving.sif 2999
+rm -f moving.sif
 rm big.sif
 
 # A build killed once the file is written, before it is in place, leaves
-# nothing behind (the file has no name until then).
+# its temporary file, named so that a user knows it may go, and nothing else.
 for force in "" "--force"; do
     status=0
     # shellcheck disable=SC2086
     "$strace" -f -o /dev/null -e trace=fsync -e inject=fsync:signal=SIGKILL \
         "$kivtool" build new.json -o killed.sif $force >/dev/null 2>&1 || status=$?
     [ "$status" != 0 ] || fail "the killed build $force exited 0"
-    left="$(ls -A | sort | tr '\n' ' ')"
+    left="$(ls -A | grep -v -E '^\.kivtool-unfinished-[0-9a-f]{16}\.tmp$' | sort | tr '\n' ' ')"
     [ "$left" = "err.txt expected.sif new.json old.json out.txt products.sif " ] || fail "a killed build $force left $left"
+    [ "$(ls -A | grep -c -E '^\.kivtool-unfinished-')" = 1 ] || fail "a killed build $force left no temporary file"
+    rm -f .kivtool-unfinished-*.tmp
 done
-# Where a temporary file had to have a name, the next build removes those of
-# processes that are gone, and no other.
-sleep 1000 &
-alive=$!
-touch ".kivtool-999999999-0.tmp" ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp"
+# A build removes no other file, whatever its name: none of a user's, none
+# of another build's (a live one's or a killed one's, here or on another
+# machine that shares the folder), not a folder, a link or a FIFO.
+others=(".kivtool-999999999-0.tmp" ".kivtool-4194300-notes.tmp" ".kivtool-unfinished-0123456789abcdef.tmp")
+touch "${others[@]}"
+mkdir .kivtool-1-folder.tmp
+ln -s products.sif .kivtool-2-link.tmp
+mkfifo .kivtool-3-fifo.tmp
 "$kivtool" build old.json -o other.sif >/dev/null
-kill "$alive"
-[ ! -e ".kivtool-999999999-0.tmp" ] || fail "a leftover of a process that is gone was kept"
-[ -e ".kivtool-$alive-0.tmp" ] || fail "the temporary file of a live process was removed"
-[ -e ".kivtool-notes.tmp" ] || fail "a file that only looks like a leftover was removed"
-rm -f ".kivtool-$alive-0.tmp" ".kivtool-notes.tmp" other.sif
+"$kivtool" build old.json -o other.sif --force >/dev/null
+for name in "${others[@]}" .kivtool-1-folder.tmp .kivtool-2-link.tmp .kivtool-3-fifo.tmp; do
+    [ -e "$name" ] || [ -L "$name" ] || fail "a build removed $name"
+done
+rm -rf "${others[@]}" .kivtool-1-folder.tmp .kivtool-2-link.tmp .kivtool-3-fifo.tmp other.sif
 
 # A write or read interrupted by a signal is made again, not taken for a
 # failure or for the end.
@@ -105,16 +146,24 @@ cmp -s interrupted.json expected.json || fail "dump - with an interrupted read w
 rm -f whole.sif expected.json interrupted.json
 
 # An input that is not a regular file and never ends is read up to the
-# largest image and one byte more, then refused.
+# largest image and one byte more, then refused, holding no more than what
+# it read and one chunk: under an address space of 2.3 GB it still gets
+# there (a block that doubled would need 3). A 32-bit process may find no
+# room for 2 GiB at all, and says so.
 status=0
 "$strace" -o reads.txt -e trace=read -P /dev/zero "$kivtool" check /dev/zero >/dev/null 2>err.txt || status=$?
 [ "$status" = 1 ] || fail "check /dev/zero exited $status"
-# (A 32-bit process may find no room for 2 GiB first, and says so.)
 grep -Eq "^kivtool: error: (/dev/zero holds more than 2147483647 bytes|cannot read /dev/zero: out of memory after)" err.txt ||
     fail "check /dev/zero said $(cat err.txt)"
 read_bytes="$(awk -F'= ' '$NF ~ /^[0-9]+$/ { s += $NF } END { printf "%d", s }' reads.txt)"
 [ "$read_bytes" -le 2147483648 ] || fail "check /dev/zero read $read_bytes bytes"
 rm -f reads.txt
+if [ "$(od -An -t x1 -j 4 -N 1 "$kivtool" | tr -d ' ')" = 02 ] && [ -z "${KIV_SANITIZED:-}" ]; then
+    status=0
+    (ulimit -v $((2300 * 1024)) && "$kivtool" check - </dev/zero >/dev/null 2>err.txt) || status=$?
+    [ "$status" = 1 ] && grep -q "^kivtool: error: standard input holds more than 2147483647 bytes" err.txt ||
+        fail "check - of /dev/zero under 2.3 GB of address space exited $status: $(cat err.txt)"
+fi
 
 # Without faults the same command replaces the file.
 "$kivtool" build new.json -o products.sif --force >/dev/null

@@ -1,6 +1,7 @@
-// The number writers every dump format goes through: each value's text is
-// std::to_string's, at every digit count and sign, and a padded value takes
-// its width whether it fits it, fills it or is wider.
+// The numbers every dump format writes: each value's text is
+// std::to_string's, at every digit count and sign, in a table column as in
+// a line, and a padded value takes its width whether it fits it, fills it or
+// is wider.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
+#include "entry_format.hpp"
 #include "text_output.hpp"
 
 namespace {
@@ -30,38 +34,39 @@ std::vector<std::int64_t> values() {
     return all;
 }
 
-// A line's worth of room with marks around it, so that a write past the
-// promised overrun shows.
-struct Room {
-    std::string bytes = std::string(200, '#');
-    char* at() { return bytes.data() + 50; }
-};
-
 TEST(TextOutputNumbers, AreWhatToStringWrites) {
     for (const std::int64_t value : values()) {
         const std::string expected = std::to_string(value);
-        Room room;
-        char* const end = TextOutput::writeDecimal(room.at(), value);
-        EXPECT_EQ(std::string(room.at(), end), expected);
-        EXPECT_EQ(room.bytes.substr(0, 50), std::string(50, '#'));
-        EXPECT_EQ(
-            room.bytes.substr(static_cast<std::size_t>(end - room.bytes.data()) + TextOutput::kOverrun),
-            std::string(room.bytes.size() - static_cast<std::size_t>(end - room.bytes.data()) - TextOutput::kOverrun,
-                        '#'))
-            << value;
-        EXPECT_EQ(std::string(TextOutput::integerText(value).view()), expected);
-
+        std::ostringstream line;
+        {
+            TextOutput text(line);
+            text.putInteger(value);
+            text.put('|');
+            for (const std::size_t width : {std::size_t{0}, expected.size() - 1, expected.size(), expected.size() + 1,
+                                            expected.size() + 33, std::size_t{90}}) {
+                text.putPadded(expected, width);
+                text.put('|');
+            }
+        }
+        std::string wanted = expected + "|";
         for (const std::size_t width : {std::size_t{0}, expected.size() - 1, expected.size(), expected.size() + 1,
                                         expected.size() + 33, std::size_t{90}}) {
-            Room padded;
-            char* const paddedEnd = TextOutput::writeDecimalPadded(padded.at(), value, width);
-            const std::string text(padded.at(), paddedEnd);
-            const std::string spaces(width > expected.size() ? width - expected.size() : 0, ' ');
-            EXPECT_EQ(text, spaces + expected) << value << " in " << width;
-            const auto after = static_cast<std::size_t>(paddedEnd - padded.bytes.data()) + TextOutput::kOverrun;
-            EXPECT_EQ(padded.bytes.find_first_not_of('#', after), std::string::npos) << value << " in " << width;
+            wanted += std::string(width > expected.size() ? width - expected.size() : 0, ' ') + expected + "|";
         }
+        EXPECT_EQ(line.str(), wanted) << value;
     }
+}
+
+// A table column as wide as the widest value it holds, from both ends of
+// the range, each value right-aligned in it.
+TEST(TextOutputNumbers, ATableColumnTakesItsWidestValue) {
+    const auto columns = kivtool::allDumpColumns();
+    const kivtool::DumpColumn& revision = columns[6];  // productRevision, an int32
+    ASSERT_EQ(revision.name, "productRevision");
+    EXPECT_EQ(kivtool::EntryFormat::widthOf(revision, -2147483647 - 1, 5), 11U);
+    EXPECT_EQ(kivtool::EntryFormat::widthOf(revision, 0, 7), revision.label.size());
+    EXPECT_EQ(kivtool::EntryFormat::widthOf(revision, 1, 0), revision.label.size()) << "no entry at all";
+    EXPECT_EQ(kivtool::EntryFormat::widthOf(columns[8], 0, 0), 18U) << "a bitmap is 0x and 16 digits";
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
-// build: a SIF image from a JSON list of entries. Everything is checked
-// before anything is written, so bad input leaves no file behind.
+// build: a SIF image from a JSON list of entries, read as it comes into the
+// image. Everything is checked before anything is written, so bad input
+// leaves no file behind.
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "cli.hpp"
 #include "commands.hpp"
-#include "entry_json.hpp"
 #include "file_io.hpp"
-#include "image_check.hpp"
+#include "image_warnings.hpp"
+#include "json_input.hpp"
 #include "messages.hpp"
+#include "standard_streams.hpp"
 
 namespace kivtool {
 
@@ -21,25 +22,41 @@ struct BuildOptions {
     std::string input;
     std::string output;
     bool force = false;
-    bool strict = false;  // refuse keys given twice
+    bool strict = false;  // refuse what build warns of
 };
 
+std::variant<JsonImage, JsonInputError, FileError> readJson(const std::string& name, std::istream& in) {
+    if (name == "-") {
+        return imageFromJson(in, "standard input");
+    }
+    auto opened = openInput(name, std::numeric_limits<std::uint64_t>::max());
+    if (auto* failure = std::get_if<FileError>(&opened)) {
+        return std::move(*failure);
+    }
+    OpenedInput& file = std::get<OpenedInput>(opened);
+    DescriptorInput buffer(file.file.get());
+    std::istream stream(&buffer);
+    auto built = imageFromJson(stream, name);
+    if (file.state.kind == sys::FileState::Kind::Regular && std::holds_alternative<JsonImage>(built)) {
+        const auto now = sys::stateOf(file.file.get());
+        const auto* state = std::get_if<sys::FileState>(&now);
+        if (state == nullptr || !state->sameContentAs(file.state)) {
+            return FileError{changedWhileRead(name)};
+        }
+    }
+    return built;
+}
+
 int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    // JSON input of any sensible size; the image limit is checked per entry.
-    constexpr std::uintmax_t kLargestInput = std::uintmax_t{1} << 30U;
     const std::string inputLabel = inputName(options.input);
-    const std::string outputLabel = options.output == "-" ? "standard output" : options.output;
-    auto text = readInput(options.input, in, kLargestInput);
-    if (const auto* failure = std::get_if<FileError>(&text)) {
-        return failed(err, failure->message);
+    auto read = readJson(options.input, in);
+    if (const auto* failure = std::get_if<FileError>(&read)) {
+        return printFailure(err, failure->message);
     }
-    StoredByteBitmaps storedBytes;
-    auto entries = entriesFromJson(std::get<std::vector<std::uint8_t>>(text), &storedBytes);
-    text = FileError{};  // the input's bytes are not needed any more
-    if (const auto* failure = std::get_if<EntryInputError>(&entries)) {
-        return failed(err, inputLabel + ": " + failure->message);
+    if (const auto* failure = std::get_if<JsonInputError>(&read)) {
+        return printFailure(err, inputLabel + ": " + failure->message);
     }
-    const auto& contents = std::get<std::vector<EntryContent>>(entries);
+    JsonImage& built = std::get<JsonImage>(read);
     // A warning, which --strict makes a refusal: whether build goes on.
     auto warned = [&](const std::string& what) {
         if (options.strict) {
@@ -49,31 +66,31 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
         printWarning(err, inputLabel + ": " + what);
         return true;
     };
-    if (storedBytes.count > 0 &&
-        !warned(withExamples(countOf(storedBytes.count, "bitmap is", "bitmaps are") +
+    const StoredByteBitmaps& stored = built.storedBytes;
+    if (stored.count > 0 &&
+        !warned(withExamples(countOf(stored.count, "bitmap is", "bitmaps are") +
                                  " 16 hex digits without 0x, read as the bytes in stored order, not as the value",
-                             storedBytes.first, storedBytes.count) +
+                             stored.first, stored.count) +
                 " (write the value as an integer, or as 0x and its hex digits)")) {
         return kExitFailed;
     }
-
     // A key given twice is found only at its first entry: check warns of it
     // in the same words, build names the entries by their lines.
-    std::vector<std::int32_t> keys;
-    for (const EntryContent& entry : contents) {
-        keys.push_back(entry.key);
-    }
-    const RepeatedKeys repeated = findRepeatedKeys(keys, kWarningExamples);
-    if (repeated.count > 0 && !warned(describeWarning(repeatedKeysWarning(repeated, contents)))) {
+    const RepeatedKeys repeated = built.keys.repeats(kWarningExamples);
+    auto line = [&](std::uint32_t index) { return "line " + std::to_string(built.lines[index]); };
+    if (repeated.count > 0 && !warned(describeWarning(repeatedKeysWarning(repeated, [&](const RepeatedKey& repeat) {
+            return WarningExample{repeat.place, 0,
+                                  "repeats key " + std::to_string(repeat.key) + " of entry " +
+                                      std::to_string(repeat.firstPlace) + " (" + line(repeat.firstPlace) + ")",
+                                  line(repeat.place)};
+        })))) {
         return kExitFailed;
     }
-
-    const std::vector<std::uint8_t> image = encodeImage(contents);
-    if (const auto failure = writeOutput(options.output, image, options.force, out)) {
-        return failed(err, failure->message);
+    if (const auto failure = writeOutput(options.output, built.image.span(), options.force, out)) {
+        return printFailure(err, failure->message);
     }
     if (options.output != "-") {
-        out << outputLabel << ": " << countOfEntries(contents.size()) << ", " << image.size() << " bytes\n";
+        out << options.output << ": " << countOfEntries(built.entries) << ", " << built.image.size() << " bytes\n";
     }
     return kExitOk;
 }
@@ -89,11 +106,15 @@ void addBuildCommand(CLI::App& app, CommandStreams& streams) {
         ->required();
     command
         ->add_option("-o,--output", options->output,
-                     "The SIF file to write (- writes standard output). Through a symbolic link, the file it points "
-                     "to is replaced and the link stays")
+                     "The SIF file to write (- writes standard output). It is written beside its name and put in "
+                     "place whole. Through a symbolic link it writes the file the link names, as the system follows "
+                     "links for this user; a link to nothing, a loop, and a link the system will not follow (in a "
+                     "sticky world-writable folder, one another user owns) are refused")
         ->required();
     command->add_flag("-f,--force", options->force, "Replace OUTPUT if it exists (keeping its permission bits)");
-    command->add_flag("--strict", options->strict, "Refuse a key given twice (only its first entry is ever found)");
+    command->add_flag("--strict", options->strict,
+                      "Refuse what build warns of: a key given twice (only its first entry is ever found), and a "
+                      "bitmap given as 16 hex digits without 0x (read as its stored bytes)");
     command->callback(
         [options, &streams] { streams.status = runBuild(*options, streams.in, streams.out, streams.err); });
 }

@@ -1,13 +1,17 @@
-// check: is the image sound, and if not, where it first goes wrong.
+// check: is the image sound, and if not, where it first goes wrong. One walk
+// answers: it counts the entries, notes unusual lengths and collects each
+// entry's key and offset into one table, which is then sorted to find
+// repeated keys (8 bytes an entry, nothing when the keys come in order).
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "cli.hpp"
 #include "commands.hpp"
-#include "image_check.hpp"
+#include "image_input.hpp"
+#include "image_warnings.hpp"
+#include "json_writer.hpp"
 #include "messages.hpp"
 #include "result_names.hpp"
 
@@ -15,28 +19,104 @@ namespace kivtool {
 
 namespace {
 
-nlohmann::ordered_json checkToJson(const std::string& name, const ImageCheck& check, bool sound) {
-    nlohmann::ordered_json fault = nullptr;
-    if (check.fault) {
-        fault = {{"offset", check.fault->offset},
-                 {"entry", check.fault->entryIndex ? nlohmann::ordered_json(*check.fault->entryIndex)
-                                                   : nlohmann::ordered_json(nullptr)},
-                 {"message", check.fault->message},
-                 {"everyLookupAnswers", check.fault->result},
-                 {"resultName", resultName(check.fault->result)}};
-    }
-    nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-    for (const ImageWarning& warning : check.warnings) {
-        nlohmann::ordered_json first = nlohmann::ordered_json::array();
-        for (const WarningExample& example : warning.first) {
-            first.push_back({{"entry", example.index}, {"offset", example.offset}, {"detail", example.detail}});
+struct ImageCheck {
+    std::size_t entries = 0;  // those before the fault, when there is one
+    std::optional<SifFault> fault;
+    std::vector<ImageWarning> warnings;  // only kinds that occur
+
+    [[nodiscard]] std::size_t warningCount() const noexcept {
+        std::size_t count = 0;
+        for (const ImageWarning& warning : warnings) {
+            count += warning.count;
         }
-        warnings.push_back(
-            {{"kind", warning.kind}, {"count", warning.count}, {"message", warning.what}, {"first", first}});
+        return count;
     }
-    return {{"file", inputName(name)},  {"sound", sound},
-            {"entries", check.entries}, {"warningCount", check.warningCount()},
-            {"fault", fault},           {"warnings", warnings}};
+};
+
+// Out of the walk's way: most entries have lengths that need no word.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void noteUnusualLength(const EntryView& entry, ImageWarning& shortLength, ImageWarning& pastEnd) {
+    const auto index = static_cast<std::size_t>(entry.index);
+    ImageWarning& warning = entry.length < kEntryFieldsSize ? shortLength : pastEnd;
+    if (++warning.count <= kWarningExamples) {
+        warning.first.push_back({index, entry.offset,
+                                 "has length " + std::to_string(entry.length) +
+                                     (entry.length < kEntryFieldsSize
+                                          ? std::string()
+                                          : ", " + std::to_string(entry.remaining) + " bytes are left"),
+                                 {}});
+    }
+}
+
+ImageCheck checkImage(ImageInput& image) {
+    ImageCheck check;
+    ImageWarning shortLength{"shortLength", 0, "", {}};
+    ImageWarning pastEnd{"lengthPastEnd", 0, "", {}};
+    KeyTable keys;
+    check.fault = image.walk([&](const EntryView& entry) {
+        keys.add(entry.key(), static_cast<std::uint32_t>(entry.offset));
+        ++check.entries;
+        if (entry.length < kEntryFieldsSize || entry.length > entry.remaining) [[unlikely]] {
+            noteUnusualLength(entry, shortLength, pastEnd);
+        }
+    });
+    if (shortLength.count > 0) {
+        shortLength.what = entriesDo(shortLength.count, "has", "have") + " a length below 94, so the next entry " +
+                           "starts inside " + (shortLength.count == 1 ? "its" : "their") + " fields";
+        check.warnings.push_back(std::move(shortLength));
+    }
+    if (pastEnd.count > 0) {
+        pastEnd.what = entriesDo(pastEnd.count, "claims", "claim") + " more bytes than the image has left";
+        check.warnings.push_back(std::move(pastEnd));
+    }
+    const RepeatedKeys repeated = keys.repeats(kWarningExamples);
+    if (repeated.count > 0) {
+        check.warnings.push_back(repeatedKeysWarning(repeated, [&](const RepeatedKey& repeat) {
+            return WarningExample{keys.countBefore(repeat.place), repeat.place,
+                                  "repeats key " + std::to_string(repeat.key) + " of entry " +
+                                      std::to_string(keys.countBefore(repeat.firstPlace)),
+                                  {}};
+        }));
+    }
+    return check;
+}
+
+void printVerdict(std::ostream& out, const std::string& name, const ImageCheck& check, bool sound,
+                  bool lookupRefusesPath) {
+    TextOutput text(out);
+    JsonWriter json(text);
+    json.object().key("file").string(name).key("sound").boolean(sound);
+    json.key("entries").number(static_cast<std::int64_t>(check.entries));
+    json.key("warningCount").number(static_cast<std::int64_t>(check.warningCount())).key("fault");
+    if (check.fault) {
+        json.object().key("offset").number(check.fault->offset).key("entry");
+        if (check.fault->entryIndex) {
+            json.number(static_cast<std::int64_t>(*check.fault->entryIndex));
+        } else {
+            json.null();
+        }
+        json.key("message").string(check.fault->message).key("everyLookupAnswers").number(check.fault->result);
+        json.key("resultName").string(resultName(check.fault->result)).end();
+    } else {
+        json.null();
+    }
+    json.key("warnings").array();
+    for (const ImageWarning& warning : check.warnings) {
+        json.object().key("kind").string(warning.kind).key("count").number(static_cast<std::int64_t>(warning.count));
+        json.key("message").string(warning.what).key("first").array();
+        for (const WarningExample& example : warning.first) {
+            json.object().key("entry").number(static_cast<std::int64_t>(example.index));
+            json.key("offset").number(example.offset).key("detail").string(example.detail).end();
+        }
+        json.end().end();
+    }
+    json.end();
+    if (lookupRefusesPath) {
+        json.key("lookupOfPathAnswers").number(KIV_ERR_OPEN);
+    }
+    json.end().finish();
 }
 
 struct CheckOptions {
@@ -51,19 +131,18 @@ int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, s
         return kExitFailed;
     }
     const ImageCheck check = checkImage(*image);
+    if (const auto failure = image->failure()) {
+        return printFailure(err, *failure);
+    }
     // A lookup reads only regular files: of this path it answers 12,
     // whatever the bytes read here.
     const bool lookupRefusesPath = options.file != "-" && !image->isRegularFile();
-    const std::string name = inputName(options.file);
+    const std::string& name = image->name();
     const std::size_t warnings = check.warningCount();
     // "sound" only with exit status 0.
     const bool sound = !check.fault && !(options.strict && warnings > 0);
     if (options.json) {
-        nlohmann::ordered_json verdict = checkToJson(options.file, check, sound);
-        if (lookupRefusesPath) {
-            verdict["lookupOfPathAnswers"] = KIV_ERR_OPEN;
-        }
-        printJson(out, verdict);
+        printVerdict(out, name, check, sound, lookupRefusesPath);
         return sound ? kExitOk : kExitFailed;
     }
     if (lookupRefusesPath) {
@@ -74,11 +153,11 @@ int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, s
         printWarning(err, name + ": " + describeWarning(warning));
     }
     if (check.fault) {
-        return failed(err, name + ": " + describeFault(*check.fault));
+        return printFailure(err, name + ": " + describeFault(*check.fault));
     }
     const std::string counts = countOfEntries(check.entries) + ", " + countOf(warnings, "warning", "warnings");
     if (!sound) {
-        return failed(err, name + ": " + counts + ", which --strict refuses");
+        return printFailure(err, name + ": " + counts + ", which --strict refuses");
     }
     out << name << ": sound, " << counts << '\n';
     return kExitOk;

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "cli.hpp"
 #include "commands.hpp"
 #include "decimal_arguments.hpp"
 #include "messages.hpp"
@@ -23,7 +22,7 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     KivHandle handle = nullptr;
     const KivResult opened = kiv_init(0, &handle);
     if (opened != KIV_OK) {
-        return failed(err, resultLabel(opened) + ": the library gave no handle");
+        return printFailure(err, resultLabel(opened) + ": the library gave no handle");
     }
     std::vector<char> buffer(digits.begin(), digits.end());
     KivInfoRequest request{};
@@ -34,7 +33,7 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     const KivResult result = kiv_info(handle, &request);
     kiv_exit(handle);
     if (result != KIV_OK) {
-        return failed(err, resultLabel(result) + ": DIGITS must be 0 to 24 decimal digits");
+        return printFailure(err, resultLabel(result) + ": DIGITS must be 0 to 24 decimal digits");
     }
     out << std::string(buffer.begin(), buffer.end()) << '\n';
     return kExitOk;

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
+#include "file_system.hpp"
 #include "kiveu.h"
 #include "messages.hpp"
 #include "standard_streams.hpp"
@@ -18,12 +18,6 @@
 namespace kivtool {
 
 namespace {
-
-// CLI11's own exit codes are above 100; kivtool answers 2 for every usage
-// error and 0 for --help.
-int usageStatus(const CLI::ParseError& error) {
-    return error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success) ? kExitOk : kExitUsage;
-}
 
 // kivtool's version is the library's it was built with, and the library's
 // own as loaded (they differ only when another library is found at run time).
@@ -50,46 +44,55 @@ std::string shortUsage(CLI::App& app) {
     return usage;
 }
 
-// A usage error in kivtool's scheme, on one line: CLI11's texts in
-// kivtool's words, an unknown option with the nearest one kivtool has, and
-// where to read more.
-std::string usageMessage(const CLI::App* failed, const CLI::Error& error) {
+// The names an option answers to: "--force", "-f".
+std::vector<std::string> optionNames(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+    }
+    return names;
+}
+
+// A usage error in kivtool's words, on one line, from what CLI11 found by
+// its kind and where it is on the command line: an argument left over (an
+// unknown option, with the nearest one kivtool has, or one too many), an
+// option without its value, a required one missing; a value refused by a
+// check of kivtool's own is said in the check's words. Then where to read more.
+std::string usageMessage(CLI::App& app, const CLI::Error& error, const std::vector<std::string>& arguments) {
+    CLI::App* failed = &app;
     std::string command = "kivtool";
-    for (const CLI::App* sub : failed->get_subcommands()) {
+    for (CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+        sub = sub->get_subcommands().front();
         command += " " + sub->get_name();
         failed = sub;
     }
     std::string text = error.what();
-    static const std::string kUnexpected[] = {"The following argument was not expected: ",
-                                              "The following arguments were not expected: "};
-    for (const std::string& prefix : kUnexpected) {
-        if (text.rfind(prefix, 0) != 0) {
-            continue;
-        }
-        const std::string extra = text.substr(prefix.size(), text.find(' ', prefix.size()) - prefix.size());
-        if (!extra.empty() && extra[0] == '-') {
-            std::vector<std::string> options;
-            for (const CLI::Option* option : failed->get_options()) {
-                for (const std::string& name : option->get_lnames()) {
-                    options.push_back("--" + name);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !failed->remaining().empty()) {
+        const std::string extra = failed->remaining().front();
+        text = extra[0] == '-' ? "unknown option " + excerptOf(extra) + nearestNameHint(extra, optionNames(*failed))
+                               : "one argument too many: " + excerptOf(extra);
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // The option given last without the value it takes.
+        for (const CLI::Option* option : failed->get_options()) {
+            for (const std::string& name : option->get_lnames()) {
+                if (option->get_type_size() > 0 && !arguments.empty() && arguments.back() == "--" + name) {
+                    text = "--" + name + " needs a value";
                 }
             }
-            text = "unknown option " + excerptOf(extra) + nearestNameHint(extra, options);
-        } else {
-            text = "one argument too many: " + excerptOf(text.substr(prefix.size()));
         }
-    }
-    if (const std::string missing = " missing";
-        text.size() > missing.size() && text.ends_with(missing) && text.find(": 1 required ") != std::string::npos) {
-        text = text.substr(0, text.find(':')) + " needs a value";
-    }
-    if (const std::size_t notIn = text.find(" not in {"); notIn != std::string::npos && text.find(": ") < notIn) {
-        const std::size_t colon = text.find(": ");
-        text = text.substr(0, colon) + ": " + excerptOf(text.substr(colon + 2, notIn - colon - 2)) + " is not one of " +
-               text.substr(notIn + 8);
-    }
-    if (const std::size_t excludes = text.find(" excludes "); excludes != std::string::npos && text[0] == '-') {
-        text = text.substr(0, excludes) + " and " + text.substr(excludes + 10) + " cannot be given together";
+    } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        for (const CLI::Option* option : failed->get_options()) {
+            if (option->get_required() && option->count() == 0) {
+                text = (option->get_lnames().empty() ? option->get_name() : "--" + option->get_lnames().front()) +
+                       " is required";
+                break;
+            }
+        }
     }
     return "kivtool: error: " + text + " (" + command + " --help tells more)\n";
 }
@@ -106,8 +109,7 @@ int outputWritten(std::ostream& out, std::ostream& err, int status) {
     if (reason == EPIPE) {
         return kExitClosedPipe;
     }
-    printError(err, "cannot write standard output" + (reason != 0 ? ": " + systemReason(reason) : std::string()));
-    return kExitFailed;
+    return printFailure(err, "cannot write standard output" + (reason != 0 ? ": " + sys::reasonOf(reason) : ""));
 }
 
 }  // namespace
@@ -120,41 +122,40 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
     // is a file, not a Windows-style option.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
-    app.failure_message(usageMessage);
     CommandStreams streams{in, out, err};
     for (auto* add : {addVersionCommand, addLookupCommand, addDumpCommand, addCheckCommand, addDiffCommand,
                       addBuildCommand, addCipherCommands}) {
         add(app, streams);
     }
-
-    const std::string first = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> commandNames;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        commandNames.push_back(command->get_name());
+    }
     auto named = [&app](const std::string& name) -> CLI::App* {
-        for (CLI::App* command : app.get_subcommands({})) {
-            if (command->get_name() == name) {
-                return command;
-            }
-        }
-        return nullptr;
+        const auto commands = app.get_subcommands({});
+        const auto found = std::find_if(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == name; });
+        return found == commands.end() ? nullptr : *found;
     };
+    const std::string first = arguments.empty() ? "" : arguments.front();
     // "help" asks for help: kivtool's, or a subcommand's ("help build").
-    if (first == "help" && argc <= 3) {
-        const std::string about = argc == 3 ? argv[2] : "";
-        if (about.empty()) {
+    if (first == "help" && arguments.size() <= 2) {
+        if (arguments.size() == 1) {
             out << shortUsage(app);
             return outputWritten(out, err, kExitOk);
         }
-        if (CLI::App* command = named(about)) {
+        if (CLI::App* command = named(arguments[1])) {
             out << command->help("kivtool");
             return outputWritten(out, err, kExitOk);
         }
-        printError(err, "there is no subcommand " + excerptOf(about));
+        printError(err, "there is no subcommand " + excerptOf(arguments[1]) + nearestNameHint(arguments[1], commandNames));
         err << shortUsage(app);
         return kExitUsage;
     }
     // No subcommand, or one kivtool does not have: what there is.
     if (named(first) == nullptr && (first.empty() || first[0] != '-')) {
         if (!first.empty()) {
-            printError(err, "there is no subcommand " + excerptOf(first));
+            printError(err, "there is no subcommand " + excerptOf(first) + nearestNameHint(first, commandNames));
         }
         err << shortUsage(app);
         return kExitUsage;
@@ -163,21 +164,20 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        app.exit(error, out, err);
-        return outputWritten(out, err, usageStatus(error));
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(error, out, err);  // --help of a command, --version
+            return outputWritten(out, err, kExitOk);
+        }
+        err << usageMessage(app, error, arguments);
+        return kExitUsage;
     } catch (const std::bad_alloc&) {
         out.flush();
-        return failed(err, "out of memory");
+        return printFailure(err, "out of memory");
     } catch (const std::exception& error) {
         out.flush();
-        return failed(err, error.what());
+        return printFailure(err, error.what());
     }
     return outputWritten(out, err, streams.status);
-}
-
-int failed(std::ostream& err, std::string_view text) {
-    printError(err, text);
-    return kExitFailed;
 }
 
 }  // namespace kivtool

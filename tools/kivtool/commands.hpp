@@ -4,13 +4,10 @@
 // to `err`, and leaves its exit status in `status`.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <istream>
 #include <ostream>
-#include <string_view>
 
-#include "cli.hpp"
+#include "exit_status.hpp"
 
 namespace CLI {
 class App;
@@ -32,13 +29,5 @@ void addCheckCommand(CLI::App& app, CommandStreams& streams);
 void addDiffCommand(CLI::App& app, CommandStreams& streams);
 void addBuildCommand(CLI::App& app, CommandStreams& streams);
 void addCipherCommands(CLI::App& app, CommandStreams& streams);
-
-// Says `text` as kivtool's error on `err`; the status of a failed operation.
-int failed(std::ostream& err, std::string_view text);
-
-// Indented JSON; bytes that are not UTF-8 become U+FFFD instead of failing.
-inline void printJson(std::ostream& out, const nlohmann::ordered_json& value) {
-    out << value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-}
 
 }  // namespace kivtool

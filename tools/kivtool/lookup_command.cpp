@@ -5,14 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "cli.hpp"
 #include "commands.hpp"
 #include "decimal_arguments.hpp"
-#include "entry_json.hpp"
+#include "entry_format.hpp"
 #include "file_io.hpp"
 #include "messages.hpp"
 #include "native_path.hpp"
-#include "record_text.hpp"
 #include "result_names.hpp"
 
 namespace kivtool {
@@ -32,30 +30,44 @@ int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out,
     kivInst_InstallerProductInfo_constructor(&record);
     KivResult result = KIV_OK;
     if (options.file == "-") {
-        auto read = readInput(options.file, in, kLargestImageInput);
+        auto read = readInput(options.file, in, kLargestImage);
         if (const auto* failure = std::get_if<FileError>(&read)) {
-            return failed(err, failure->message);
+            return printFailure(err, failure->message);
         }
-        const auto* image = &std::get<std::vector<std::uint8_t>>(read);
-        result = kivInst_getKivProductInfoInMem(key, image->data(), static_cast<std::int32_t>(image->size()), &record);
+        const Bytes& image = std::get<Bytes>(read);
+        result = kivInst_getKivProductInfoInMem(key, image.data(), static_cast<std::int32_t>(image.size()), &record);
     } else {
+        // The file as the library reads it: a change while it reads is told
+        // by its size and times before and after.
+        const auto before = sys::stateOfPath(options.file);
 #ifdef _WIN32
-        // By its wide name, as given: any name opens.
-        result = kivInst_getKivProductInfoW(key, widePath(options.file).c_str(), &record);
+        result = kivInst_getKivProductInfoW(key, widePath(options.file).c_str(), &record);  // by its wide name
 #else
         result = kivInst_getKivProductInfo(key, options.file.c_str(), &record);
 #endif
+        const auto after = sys::stateOfPath(options.file);
+        if (before && after && !before->sameContentAs(*after)) {
+            return printFailure(err, options.file + " changed while the library read it: what it read is neither "
+                                                    "the old file nor the new one");
+        }
     }
     if (result != KIV_OK) {
-        return failed(err, resultLabel(result) + ": " +
-                               (result == KIV_ERR_OPEN ? whyNotOpened(options.file)
-                                                       : resultMessage(result, inputName(options.file), key)));
+        return printFailure(err, resultLabel(result) + ": " +
+                                     (result == KIV_ERR_OPEN ? whyNotOpened(options.file)
+                                                             : resultMessage(result, inputName(options.file), key)));
     }
-    if (options.json) {
-        printJson(out, recordToJson(record));
-    } else {
-        printRecord(out, record);
+    const std::vector<std::uint8_t> entry = entryOf(key, record);
+    std::vector<DumpColumn> columns;
+    for (const DumpColumn& column : allDumpColumns()) {
+        if (column.field != nullptr || (options.json && column.source == ColumnSource::Key)) {
+            columns.push_back(column);
+        }
     }
+    const EntryFormat format(options.json ? EntryFormatKind::Object : EntryFormatKind::Records, std::move(columns));
+    TextOutput text(out);
+    format.begin(text);
+    format.entry(text, EntryView{entry.data(), 0, 0, kEntryFieldsSize, kEntryFieldsSize});
+    format.end(text, true);
     return kExitOk;
 }
 
@@ -73,7 +85,7 @@ void addLookupCommand(CLI::App& app, CommandStreams& streams) {
                 return parseDecimalKey(text, ignored);
             },
             "DECIMAL"));
-    command->add_flag("--json", options->json, "One JSON object with the Java field names");
+    command->add_flag("--json", options->json, "One JSON object: the key and the record, with the Java field names");
     command->callback(
         [options, &streams] { streams.status = runLookup(*options, streams.in, streams.out, streams.err); });
 }

@@ -1,10 +1,10 @@
 #include "messages.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "json_writer.hpp"
 
 namespace kivtool {
 
@@ -26,8 +26,7 @@ std::string excerptOf(std::string_view text, Excerpt kind, std::size_t most) {
         return shown.size() < text.size() ? std::string(shown) + "... (" + std::to_string(text.size()) + " digits)"
                                           : std::string(text);
     }
-    std::string quoted =
-        nlohmann::json(std::string(shown)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string quoted = jsonString(shown);
     if (shown.size() < text.size()) {
         quoted.insert(quoted.size() - 1, "...");
         quoted += " (" + std::to_string(text.size()) + " characters)";
@@ -69,14 +68,18 @@ std::string nearestNameHint(std::string_view given, const std::vector<std::strin
     const std::string* nearest = nullptr;
     std::size_t best = 0;
     for (const std::string& name : known) {
+        // Near enough: a third of the name's letters at most, and never all.
+        const std::size_t most = std::max<std::size_t>(1, name.size() / 3);
+        if (given.size() + most < name.size() || name.size() + most < given.size()) {
+            continue;  // the lengths alone differ by more
+        }
         const std::size_t distance = editDistance(given, name);
-        if (nearest == nullptr || distance < best) {
+        if (distance <= most && (nearest == nullptr || distance < best)) {
             nearest = &name;
             best = distance;
         }
     }
-    // Near enough: a third of the name's letters at most, and never all.
-    if (nearest == nullptr || best == 0 || best > std::max<std::size_t>(1, nearest->size() / 3)) {
+    if (nearest == nullptr || best == 0) {
         return {};
     }
     return " (did you mean " + *nearest + "?)";
@@ -93,10 +96,6 @@ std::string withExamples(std::string what, const std::vector<std::string>& first
         what += "; and " + std::to_string(count - first.size()) + " more";
     }
     return what;
-}
-
-std::string systemReason(int error) {
-    return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 std::string countOf(std::size_t count, std::string_view one, std::string_view many) {

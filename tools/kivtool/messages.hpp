@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_status.hpp"
+
 namespace kivtool {
 
 inline void printError(std::ostream& err, std::string_view text) {
@@ -18,6 +20,12 @@ inline void printError(std::ostream& err, std::string_view text) {
 
 inline void printWarning(std::ostream& err, std::string_view text) {
     err << "kivtool: warning: " << text << '\n';
+}
+
+// Says `text` as kivtool's error; gives the exit status of a failed command.
+inline int printFailure(std::ostream& err, std::string_view text) {
+    printError(err, text);
+    return kExitFailed;
 }
 
 // How a file argument is named in messages: "-" is standard input (or, for
@@ -37,11 +45,9 @@ std::string excerptOf(std::string_view text, Excerpt kind = Excerpt::Text, std::
 std::string withExamples(std::string what, const std::vector<std::string>& first, std::size_t count);
 
 // " (did you mean NAME?)" for the name among `known` nearest to `given`, if
-// one is near enough to be what was meant; "" otherwise.
+// one is near enough to be what was meant; "" otherwise. Only names of
+// about the given one's length are compared: a long text costs nothing.
 std::string nearestNameHint(std::string_view given, const std::vector<std::string>& known);
-
-// The reason an OS call failed, from errno (or "" when it holds none).
-std::string systemReason(int error);
 
 // "1 entry", "3 entries"; "1 key", "2 keys".
 std::string countOf(std::size_t count, std::string_view one, std::string_view many);

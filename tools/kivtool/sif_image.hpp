@@ -1,7 +1,6 @@
-// SIF images as the tool sees them: entries with their place in the image,
-// the first fault that stops the library's walk, and warnings about images
-// that the library reads but that probably do not say what their author
-// meant.
+// SIF images as the tool sees them: entries with their place in the image
+// along the library's own walk, the first fault that stops it, and the
+// writing of images.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "kiveu.h"
 #include "product_info/sif/sif_format.hpp"
@@ -21,15 +19,6 @@ using kiv::sif::EntryView;
 using kiv::sif::kEntryFieldsSize;
 using kiv::sif::kHeaderSize;
 using kiv::sif::kLargestImage;
-
-// What an author writes: a key, the record, and the entry's length (94, or
-// more to leave room after the fields).
-struct EntryContent {
-    std::int32_t key = 0;
-    std::int32_t length = kEntryFieldsSize;
-    InstallerProductInfo record{};
-    std::size_t line = 0;  // where the entry starts in the JSON it was read from
-};
 
 struct SifFault {
     std::int64_t offset = 0;
@@ -68,8 +57,9 @@ std::optional<SifFault> walkImage(std::span<const std::uint8_t> image, Visit&& v
     return walkSource(source, static_cast<std::int32_t>(image.size()), visit);
 }
 
-// The image of these entries: the header, then each entry padded with zero
-// bytes to its length. Lengths must be at least 94.
-std::vector<std::uint8_t> encodeImage(std::span<const EntryContent> entries);
+// A header, and an entry of `length` bytes (at least 94) with its fields
+// and zero bytes after them, as build writes them.
+void storeHeader(std::uint8_t* at) noexcept;
+void storeEntry(std::uint8_t* at, std::int32_t key, std::int32_t length, const InstallerProductInfo& record) noexcept;
 
 }  // namespace kivtool
