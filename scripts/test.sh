@@ -90,6 +90,12 @@ setup() {
         exit 1
     fi
     printf '%-14s ok                        %4d s  the Debian packages: %s\n' install-deps "$((SECONDS - start))" "$*"
+    # The kernel's rule against links planted in sticky world-writable
+    # folders, on as Debian sets it (a container may start with it off):
+    # kivtool's tests of it need it, and skip without it.
+    if [ -w /proc/sys/fs/protected_symlinks ] && [ "$(cat /proc/sys/fs/protected_symlinks)" = 0 ]; then
+        echo 1 >/proc/sys/fs/protected_symlinks
+    fi
 }
 
 # Configures, builds and tests one preset (each step only if the one

@@ -348,6 +348,50 @@ TEST(KivtoolOutputFiles, LongNamesPermissionsAndLinks) {
 #endif
 }
 
+#if !defined(_WIN32)
+// Links are followed by the system, by its rules for this user, never by
+// kivtool: a loop is refused, and so is a link the kernel will not follow
+// (fs.protected_symlinks: in a sticky world-writable folder, a link another
+// user owns), which root's --force must not take through to its target.
+TEST(KivtoolOutputFiles, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
+    namespace fs = std::filesystem;
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    const std::string in = (dir / "in.json").string();
+    fs::create_symlink("loop-b.sif", dir / "loop-a.sif");
+    fs::create_symlink("loop-a.sif", dir / "loop-b.sif");
+    for (const char* force : {"", "--force"}) {
+        std::vector<std::string> args{"build", in, "-o", (dir / "loop-a.sif").string()};
+        if (*force != '\0') {
+            args.emplace_back(force);
+        }
+        EXPECT_EQ(kivtool(args).err,
+                  "kivtool: error: " + (dir / "loop-a.sif").string() + " is a loop of symbolic links\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "loop-a.sif"));
+    }
+
+    std::ifstream rule("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    if (::geteuid() != 0 || !(rule >> protectedLinks) || protectedLinks == 0) {
+        GTEST_SKIP() << "needs root and fs.protected_symlinks to plant another user's link";
+    }
+    const fs::path sticky = dir / "shared";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const fs::path precious = dir / "precious.sif";
+    writeText(precious, "root's own");
+    const fs::path planted = sticky / "db.sif";
+    fs::create_symlink(precious, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);  // nobody's
+    const ToolRun run = kivtool({"build", in, "-o", planted.string(), "--force"});
+    EXPECT_EQ(run.status, kivtool::kExitFailed);
+    EXPECT_EQ(run.err, "kivtool: error: the system does not follow the symbolic link " + planted.string() +
+                           " for this user: Permission denied\n");
+    EXPECT_EQ(fileText(precious), "root's own");
+    EXPECT_TRUE(fs::is_symlink(planted));
+}
+#endif
+
 // A bitmap's text: "0x" with 1 to 16 hex digits of the value, or exactly 16
 // hex digits of the bytes; one digit more or less is refused.
 TEST(KivtoolBuildEdges, BitmapTextAtItsLimits) {

@@ -138,6 +138,14 @@ TEST(KivtoolUsage, ExitStatuses) {
         EXPECT_NE(kivtool({command, "--help"}).out.find("(- reads standard input"), std::string::npos) << command;
     }
     EXPECT_EQ(kivtool({"frobnicate"}).err.rfind("kivtool: error: there is no subcommand \"frobnicate\"\n", 0), 0U);
+    // A misspelt command gets the nearest one; build's help names all that --strict refuses.
+    EXPECT_EQ(kivtool({"lokup"}).err.rfind("kivtool: error: there is no subcommand \"lokup\" (did you mean lookup?)\n", 0),
+              0U);
+    EXPECT_EQ(kivtool({"help", "chek"}).err.rfind("kivtool: error: there is no subcommand \"chek\" (did you mean check?)\n", 0),
+              0U);
+    const std::string buildHelp = kivtool({"build", "--help"}).out;
+    EXPECT_NE(buildHelp.find("a key given twice"), std::string::npos) << buildHelp;
+    EXPECT_NE(buildHelp.find("16 hex digits without 0x"), std::string::npos) << buildHelp;
     const ToolRun toolVersion = kivtool({"--version"});
     EXPECT_EQ(toolVersion.status, kivtool::kExitOk);
     EXPECT_EQ(toolVersion.out.rfind("kivtool 1.6.0.2, library 1.6.0.2 (", 0), 0U) << toolVersion.out;

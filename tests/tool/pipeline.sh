@@ -95,6 +95,21 @@ if [ -z "${KIV_SANITIZED:-}" ]; then
 fi
 rm -f many-a.* many-b.* many.diff.*
 
+# JSON of any size builds as it streams in: over a gigabyte of it (past
+# the 1 GiB build once refused), entries padded with spaces as a pretty
+# printer might, through a pipe, held nowhere: 500 MB of address space is
+# room for its image alone. (Slow under a sanitizer.)
+if [ -z "${KIV_SANITIZED:-}" ]; then
+    status=0
+    padded="{\"key\": 7},$(printf '%1000s' '')"
+    { printf '['; yes "$padded" | head -n 1080000; printf '{"key": 8, "seatNumber": 5}]'; } |
+        (ulimit -v 500000 && "$kivtool" build - -o streamed.sif >/dev/null 2>streamed.err) || status=$?
+    [ "$status" = 0 ] || fail "1.08 GB of JSON did not build in 500 MB: $(cat streamed.err)"
+    grep -q "1079999 entries repeat the key of an earlier entry" streamed.err || fail "the streamed build said $(cat streamed.err)"
+    [ "$("$kivtool" lookup --json streamed.sif 8 | grep -c '"seatNumber": 5')" = 1 ] || fail "the streamed build lost its entry"
+    rm -f streamed.sif streamed.err
+fi
+
 # Builds without --force started together: one of them writes the file,
 # every other one is refused, never both.
 "$kivtool" build "$input" -o race-input.sif >/dev/null

@@ -153,17 +153,25 @@ std::string addAs(const std::string& temporary, const std::string& target) {
     if (errno == EEXIST) {
         return kAlreadyThere;
     }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+        return reasonOf(errno);
+    }
+    // A file system without hard links (FAT, some network shares, a browser's
+    // memory): a rename the kernel refuses where something is, if it can,
+    // else a look and a rename, which another writer could come between.
 #ifdef RENAME_NOREPLACE
-    // A file system without hard links (FAT, some network shares): a rename
-    // that the kernel refuses when the target is there, if it can.
-    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP) {
-        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            return {};
-        }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno == EEXIST || (errno != EINVAL && errno != ENOSYS)) {
         return errno == EEXIST ? std::string(kAlreadyThere) : reasonOf(errno);
     }
 #endif
-    return reasonOf(errno);
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) == 0) {
+        return kAlreadyThere;
+    }
+    return replaceWith(temporary, target);
 }
 
 void removeFile(const std::string& name) noexcept {

@@ -100,45 +100,26 @@ std::optional<FileState> stateOfPath(const std::string& name) {
 }
 
 std::variant<OutputTarget, std::string> resolveOutput(const std::string& name) {
-    const std::wstring wide = widePath(name);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    const DWORD attributes = ::GetFileAttributesW(widePath(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            return OutputTarget{name, std::nullopt};
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return OutputTarget{name, std::nullopt};  // a missing folder is said when the file is made
         }
         return "cannot write " + name + ": " + windowsReason();
     }
-    std::string path = name;
-    // A symbolic link or junction: the system follows it, and names what it reached.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return name + " is a symbolic link to nothing, or to what this user cannot reach: " + windowsReason();
-        }
-        return "cannot write " + name + ": " + windowsReason();
-    }
-    bool ok = false;
-    const FileState state = stateOfHandle(handle, ok);
+    // A rename would replace a link itself, not what it names.
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        wchar_t reached[32768];
-        const DWORD length = ::GetFinalPathNameByHandleW(handle, reached, 32768, FILE_NAME_NORMALIZED);
-        if (length == 0 || length >= 32768) {
-            ::CloseHandle(handle);
-            return "cannot follow the symbolic link " + name + ": " + windowsReason();
-        }
-        path = wtf8FromUtf16(std::u16string(reached, reached + length));
+        return name + " is a symbolic link or junction: kivtool writes through links only on POSIX systems";
     }
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    if (state.kind == FileState::Kind::Directory) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return name + " is a directory";
     }
-    if (!ok || !disk) {
+    const auto state = stateOfPath(name);
+    if (!state || state->kind != FileState::Kind::Regular) {
         return name + " is not a regular file (a device, FIFO or socket): kivtool writes only regular files";
     }
-    return OutputTarget{path, state};
+    return OutputTarget{name, state};
 }
 
 int createExclusive(const std::string& name) noexcept {
