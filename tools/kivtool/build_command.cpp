@@ -1,9 +1,8 @@
 // build: a SIF image from a JSON list of entries, read as it comes into the
 // image. Everything is checked before anything is written, so bad input
 // leaves no file behind.
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -97,26 +96,26 @@ int runBuild(const BuildOptions& options, std::istream& in, std::ostream& out, s
 
 }  // namespace
 
-void addBuildCommand(CLI::App& app, CommandStreams& streams) {
+Command buildCommand() {
     auto options = std::make_shared<BuildOptions>();
-    auto* command = app.add_subcommand("build", "Write a SIF file from a JSON list of entries");
-    command
-        ->add_option("INPUT", options->input,
-                     "JSON array of entries: key, optional length, record fields (- reads standard input)")
-        ->required();
-    command
-        ->add_option("-o,--output", options->output,
-                     "The SIF file to write (- writes standard output). It is written beside its name and put in "
-                     "place whole. Through a symbolic link it writes the file the link names, as the system follows "
-                     "links for this user; a link to nothing, a loop, and a link the system will not follow (in a "
-                     "sticky world-writable folder, one another user owns) are refused")
-        ->required();
-    command->add_flag("-f,--force", options->force, "Replace OUTPUT if it exists (keeping its permission bits)");
-    command->add_flag("--strict", options->strict,
-                      "Refuse what build warns of: a key given twice (only its first entry is ever found), and a "
-                      "bitmap given as 16 hex digits without 0x (read as its stored bytes)");
-    command->callback(
-        [options, &streams] { streams.status = runBuild(*options, streams.in, streams.out, streams.err); });
+    return {"build",
+            "Write a SIF file from a JSON list of entries",
+            {{"INPUT", "JSON array of entries: key, optional length, record fields (- reads standard input)",
+              &options->input, true},
+             {"-o,--output",
+              "The SIF file to write (- writes standard output). It is written beside its name and put in place "
+              "whole. Through a symbolic link it writes the file the link names, as the system follows links for "
+              "this user; a link to nothing, a loop, and a link the system will not follow (in a sticky "
+              "world-writable folder, one another user owns) are refused",
+              &options->output, true}},
+            {{"-f,--force", "Replace OUTPUT if it exists (keeping its permission bits)", &options->force},
+             {"--strict",
+              "Refuse what build warns of: a key given twice (only its first entry is ever found), and a bitmap "
+              "given as 16 hex digits without 0x (read as its stored bytes)",
+              &options->strict}},
+            {},
+            {},
+            [options](CommandStreams& streams) { return runBuild(*options, streams.in, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

@@ -2,8 +2,6 @@
 // answers: it counts the entries, notes unusual lengths and collects each
 // entry's key and offset into one table, which is then sorted to find
 // repeated keys (8 bytes an entry, nothing when the keys come in order).
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +11,6 @@
 #include "image_warnings.hpp"
 #include "json_writer.hpp"
 #include "messages.hpp"
-#include "result_names.hpp"
 
 namespace kivtool {
 
@@ -98,7 +95,7 @@ void printVerdict(std::ostream& out, const std::string& name, const ImageCheck& 
             json.null();
         }
         json.key("message").string(check.fault->message).key("everyLookupAnswers").number(check.fault->result);
-        json.key("resultName").string(resultName(check.fault->result)).end();
+        json.key("resultName").string(kiv_result_name(check.fault->result)).end();
     } else {
         json.null();
     }
@@ -165,14 +162,16 @@ int runCheck(const CheckOptions& options, std::istream& in, std::ostream& out, s
 
 }  // namespace
 
-void addCheckCommand(CLI::App& app, CommandStreams& streams) {
+Command checkCommand() {
     auto options = std::make_shared<CheckOptions>();
-    auto* command = app.add_subcommand("check", "Validate a SIF file: the first fault, and warnings");
-    command->add_option("FILE", options->file, "The SIF file (- reads standard input)")->required();
-    command->add_flag("--strict", options->strict, "Fail on warnings too");
-    command->add_flag("--json", options->json, "The verdict as one JSON object, on standard output");
-    command->callback(
-        [options, &streams] { streams.status = runCheck(*options, streams.in, streams.out, streams.err); });
+    return {"check",
+            "Validate a SIF file: the first fault, and warnings",
+            {{"FILE", "The SIF file (- reads standard input)", &options->file, true}},
+            {{"--strict", "Fail on warnings too", &options->strict},
+             {"--json", "The verdict as one JSON object, on standard output", &options->json}},
+            {},
+            {},
+            [options](CommandStreams& streams) { return runCheck(*options, streams.in, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

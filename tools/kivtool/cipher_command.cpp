@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 #include "commands.hpp"
 #include "decimal_arguments.hpp"
 #include "messages.hpp"
-#include "result_names.hpp"
 
 namespace kivtool {
 
@@ -39,24 +36,28 @@ int runCipher(CipherDirection direction, const std::string& digits, std::ostream
     return kExitOk;
 }
 
-void addCipherCommand(CLI::App& app, CommandStreams& streams, CipherDirection direction) {
+Command cipherCommand(CipherDirection direction) {
     const bool encrypt = direction == CipherDirection::Encrypt;
-    auto* command =
-        app.add_subcommand(encrypt ? "encrypt" : "decrypt", encrypt ? "Encrypt a string of up to 24 decimal digits"
-                                                                    : "Decrypt a string of up to 24 decimal digits");
     auto digits = std::make_shared<std::string>();
-    command->add_option("DIGITS", *digits, "0 to 24 decimal digits")
-        ->required()
-        ->check(CLI::Validator([](std::string& text) { return checkDigits(text); }, "DIGITS"));
-    command->callback(
-        [digits, direction, &streams] { streams.status = runCipher(direction, *digits, streams.out, streams.err); });
+    return {encrypt ? "encrypt" : "decrypt",
+            encrypt ? "Encrypt a string of up to 24 decimal digits" : "Decrypt a string of up to 24 decimal digits",
+            {{"DIGITS", "0 to 24 decimal digits", digits.get(), true, checkDigits, "DIGITS"}},
+            {},
+            {},
+            {},
+            [digits, direction](CommandStreams& streams) {
+                return runCipher(direction, *digits, streams.out, streams.err);
+            }};
 }
 
 }  // namespace
 
-void addCipherCommands(CLI::App& app, CommandStreams& streams) {
-    addCipherCommand(app, streams, CipherDirection::Encrypt);
-    addCipherCommand(app, streams, CipherDirection::Decrypt);
+Command encryptCommand() {
+    return cipherCommand(CipherDirection::Encrypt);
+}
+
+Command decryptCommand() {
+    return cipherCommand(CipherDirection::Decrypt);
 }
 
 }  // namespace kivtool

@@ -97,6 +97,39 @@ std::string usageMessage(CLI::App& app, const CLI::Error& error, const std::vect
     return "kivtool: error: " + text + " (" + command + " --help tells more)\n";
 }
 
+// The command on CLI11's command line; when it is chosen, it runs with the
+// status left in `status`.
+void addCommand(CLI::App& app, Command command, CommandStreams& streams, int& status) {
+    CLI::App* sub = app.add_subcommand(command.name, command.description);
+    for (const Command::Value& value : command.values) {
+        CLI::Option* option = sub->add_option(value.names, *value.into, value.help);
+        if (value.required) {
+            option->required();
+        }
+        if (value.check) {
+            option->check(CLI::Validator([check = value.check](std::string& text) { return check(text); },
+                                         value.checkName));
+        }
+    }
+    for (const Command::Flag& flag : command.flags) {
+        sub->add_flag(flag.names, *flag.into, flag.help);
+    }
+    if (!command.footer.empty()) {
+        sub->footer(command.footer);
+    }
+    sub->callback([sub, exclusive = command.exclusive, run = command.run, &streams, &status] {
+        for (const auto& [first, second] : exclusive) {
+            if (sub->get_option(first)->count() > 0 && sub->get_option(second)->count() > 0) {
+                printError(streams.err, first + " and " + second + " cannot be given together (kivtool " +
+                                            sub->get_name() + " --help tells more)");
+                status = kExitUsage;
+                return;
+            }
+        }
+        status = run(streams);
+    });
+}
+
 // `status`, once what was printed has reached standard output: a full disk
 // or any other failed write is a failure, not a success; a reader that went
 // away ends the command quietly.
@@ -123,9 +156,10 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", toolVersion(), "kivtool's version and the library's");
     CommandStreams streams{in, out, err};
-    for (auto* add : {addVersionCommand, addLookupCommand, addDumpCommand, addCheckCommand, addDiffCommand,
-                      addBuildCommand, addCipherCommands}) {
-        add(app, streams);
+    int status = kExitUsage;
+    for (const auto& make : {versionCommand, lookupCommand, dumpCommand, checkCommand, diffCommand, buildCommand,
+                             encryptCommand, decryptCommand}) {
+        addCommand(app, make(), streams, status);
     }
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     std::vector<std::string> commandNames;
@@ -177,7 +211,7 @@ int runKivtool(int argc, const char* const* argv, std::istream& in, std::ostream
         out.flush();
         return printFailure(err, error.what());
     }
-    return outputWritten(out, err, streams.status);
+    return outputWritten(out, err, status);
 }
 
 }  // namespace kivtool

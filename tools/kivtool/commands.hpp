@@ -1,17 +1,19 @@
-// kivtool's subcommands. Each adds itself to the command line: its
-// arguments, its options and what it runs. A command reads "-" arguments
-// from `in`, writes its answer to `out` and one line per failure or warning
-// to `err`, and leaves its exit status in `status`.
+// kivtool's subcommands, each as the command line offers it: its
+// arguments, options and flags, each with its help and a check of its value,
+// and what it runs. cli.cpp alone turns them into CLI11's command line, so
+// that no command compiles CLI11. A command reads "-" arguments from `in`,
+// writes its answer to `out` and one line per failure or warning to `err`,
+// and returns its exit status.
 #pragma once
 
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "exit_status.hpp"
-
-namespace CLI {
-class App;
-}
 
 namespace kivtool {
 
@@ -19,15 +21,39 @@ struct CommandStreams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    int status = kExitUsage;
 };
 
-void addVersionCommand(CLI::App& app, CommandStreams& streams);
-void addLookupCommand(CLI::App& app, CommandStreams& streams);
-void addDumpCommand(CLI::App& app, CommandStreams& streams);
-void addCheckCommand(CLI::App& app, CommandStreams& streams);
-void addDiffCommand(CLI::App& app, CommandStreams& streams);
-void addBuildCommand(CLI::App& app, CommandStreams& streams);
-void addCipherCommands(CLI::App& app, CommandStreams& streams);
+struct Command {
+    // An argument ("FILE") or an option that takes a value ("-o,--output").
+    struct Value {
+        std::string names;
+        std::string help;
+        std::string* into;
+        bool required = false;
+        std::function<std::string(const std::string&)> check = {};  // "" or what is wrong
+        std::string checkName = {};                                  // the value's kind in the help: "DECIMAL"
+    };
+    struct Flag {
+        std::string names;
+        std::string help;
+        bool* into;
+    };
+    std::string name;
+    std::string description;
+    std::vector<Value> values;
+    std::vector<Flag> flags;
+    std::vector<std::pair<std::string, std::string>> exclusive;  // options that cannot be given together
+    std::string footer;
+    std::function<int(CommandStreams&)> run;
+};
+
+Command versionCommand();
+Command lookupCommand();
+Command dumpCommand();
+Command checkCommand();
+Command diffCommand();
+Command buildCommand();
+Command encryptCommand();
+Command decryptCommand();
 
 }  // namespace kivtool

@@ -2,8 +2,6 @@
 // by what a lookup of each returns: the record of its first entry. Each
 // image is indexed once (each entry's key and offset, sorted) and the two
 // indexes are merged.
-#include <CLI/CLI.hpp>
-
 #include <cstring>
 #include <memory>
 
@@ -12,7 +10,7 @@
 #include "json_writer.hpp"
 #include "key_table.hpp"
 #include "messages.hpp"
-#include "product_fields.hpp"
+#include "fields.hpp"
 #include "sif_image.hpp"
 
 namespace kivtool {
@@ -161,16 +159,16 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
 
 }  // namespace
 
-void addDiffCommand(CLI::App& app, CommandStreams& streams) {
+Command diffCommand() {
     auto options = std::make_shared<DiffOptions>();
-    auto* command =
-        app.add_subcommand("diff", "What changes for a caller between two SIF files: keys and looked-up fields");
-    command->add_option("A", options->first, "The old SIF file (- reads standard input)")->required();
-    command->add_option("B", options->second, "The new SIF file (- reads standard input)")->required();
-    command->add_flag("--json", options->json, "The differences as one JSON object");
-    command->footer("Exit status: 0 every lookup answers the same, 1 some differ, 2 a usage error or a faulty file.");
-    command->callback(
-        [options, &streams] { streams.status = runDiff(*options, streams.in, streams.out, streams.err); });
+    return {"diff",
+            "What changes for a caller between two SIF files: keys and looked-up fields",
+            {{"A", "The old SIF file (- reads standard input)", &options->first, true},
+             {"B", "The new SIF file (- reads standard input)", &options->second, true}},
+            {{"--json", "The differences as one JSON object", &options->json}},
+            {},
+            "Exit status: 0 every lookup answers the same, 1 some differ, 2 a usage error or a faulty file.",
+            [options](CommandStreams& streams) { return runDiff(*options, streams.in, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

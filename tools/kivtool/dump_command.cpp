@@ -1,9 +1,8 @@
 // dump: every entry in image order, with where it sits in the image, printed
 // as the walk reaches it. A table's columns are measured by a walk before.
-#include <CLI/CLI.hpp>
-
+#include <algorithm>
+#include <iterator>
 #include <limits>
-#include <tuple>
 #include <memory>
 #include <string>
 
@@ -98,50 +97,36 @@ int runDump(const DumpOptions& options, std::istream& in, std::ostream& out, std
 
 }  // namespace
 
-void addDumpCommand(CLI::App& app, CommandStreams& streams) {
+Command dumpCommand() {
     auto options = std::make_shared<DumpOptions>();
-    auto* command = app.add_subcommand("dump", "Print every entry of a SIF file, in image order");
-    command->add_option("FILE", options->file, "The SIF file (- reads standard input)")->required();
-    auto* format = command->add_option("--format", options->format,
-                     "table (what tells products apart), records (one field a line, as lookup prints), json "
-                     "(what build reads back) or csv");
-    format->check(CLI::Validator(
-            [](std::string& text) {
-                for (const auto& known : kFormats) {
-                    if (known.first == text) {
-                        return std::string();
-                    }
-                }
-                return excerptOf(text) + " is not one of {table,records,json,csv}";
-            },
-            "FORMAT"));
-    command->add_flag("--json", options->json, "The same as --format json");
-    auto* fields = command->add_option("--fields", options->fields,
-                                       "The columns to print, by name or table label, comma-separated");
-    fields->check(CLI::Validator(
-            [](std::string& text) {
-                const auto columns = dumpColumnsNamed(text);
-                const auto* problem = std::get_if<std::string>(&columns);
-                return problem != nullptr ? *problem : std::string();
-            },
-            "NAME,..."));
-    command->add_flag("--all", options->all, "Every column (the other formats print every column already)");
     std::string columnList = "Columns (name: table label):";
     for (const DumpColumn& column : allDumpColumns()) {
         columnList += "\n  " + std::string(column.name) + ": " + std::string(column.label);
     }
-    command->footer(columnList);
-    command->callback([options, format, fields, &streams] {
-        for (const auto& [given, other, names] : {std::tuple{options->json, format, "--format and --json"},
-                                                  std::tuple{options->all, fields, "--all and --fields"}}) {
-            if (given && other->count() > 0) {
-                printError(streams.err, std::string(names) + " cannot be given together (kivtool dump --help tells more)");
-                streams.status = kExitUsage;
-                return;
-            }
-        }
-        streams.status = runDump(*options, streams.in, streams.out, streams.err);
-    });
+    auto format = [](const std::string& text) {
+        const bool isOne = std::any_of(std::begin(kFormats), std::end(kFormats),
+                                       [&](const auto& known) { return known.first == text; });
+        return isOne ? std::string() : excerptOf(text) + " is not one of {table,records,json,csv}";
+    };
+    auto fields = [](const std::string& text) {
+        const auto columns = dumpColumnsNamed(text);
+        const auto* problem = std::get_if<std::string>(&columns);
+        return problem != nullptr ? *problem : std::string();
+    };
+    return {"dump",
+            "Print every entry of a SIF file, in image order",
+            {{"FILE", "The SIF file (- reads standard input)", &options->file, true},
+             {"--format",
+              "table (what tells products apart), records (one field a line, as lookup prints), json (what build "
+              "reads back) or csv",
+              &options->format, false, format, "FORMAT"},
+             {"--fields", "The columns to print, by name or table label, comma-separated", &options->fields, false,
+              fields, "NAME,..."}},
+            {{"--json", "The same as --format json", &options->json},
+             {"--all", "Every column (the other formats print every column already)", &options->all}},
+            {{"--format", "--json"}, {"--all", "--fields"}},
+            columnList,
+            [options](CommandStreams& streams) { return runDump(*options, streams.in, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_columns.hpp"
+#include "fields.hpp"
 #include "text_output.hpp"
 
 namespace kivtool {

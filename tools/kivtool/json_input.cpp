@@ -4,13 +4,14 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <cctype>
 #include <iterator>
 #include <limits>
 #include <optional>
 
 #include "messages.hpp"
-#include "product_fields.hpp"
+#include "fields.hpp"
 #include "sif_image.hpp"
 #include "standard_streams.hpp"
 #include "text_output.hpp"
@@ -232,6 +233,9 @@ public:
         if (std::uint8_t* header = built_.image.append(kHeaderSize)) {
             storeHeader(header);
         }
+        InstallerProductInfo record;
+        kivInst_InstallerProductInfo_constructor(&record);
+        storeEntry(defaults_.data(), 0, kEntryFieldsSize, record);
     }
 
     std::optional<JsonInputError> error;
@@ -255,7 +259,7 @@ public:
         key_ = 0;
         length_ = kEntryFieldsSize;
         line_ = source_.line();
-        kivInst_InstallerProductInfo_constructor(&record_);
+        entry_ = defaults_;
         given_.reset();
         return true;
     }
@@ -272,7 +276,10 @@ public:
         if (at == nullptr) {
             return fail("out of memory after " + countOfEntries(built_.entries));
         }
-        storeEntry(at, key_, length_, record_);
+        std::memcpy(at, entry_.data(), entry_.size());
+        std::memset(at + entry_.size(), 0, static_cast<std::size_t>(length_) - entry_.size());
+        kiv::sif::storeLittle(at + kiv::sif::kEntryLengthOffset, length_);
+        kiv::sif::storeLittle(at + kiv::sif::kEntryKeyOffset, key_);
         built_.keys.add(key_, static_cast<std::uint32_t>(built_.entries));
         built_.lines.push_back(static_cast<std::uint32_t>(line_));
         ++built_.entries;
@@ -400,7 +407,7 @@ private:
             return false;
         }
         if (name_.field != nullptr) {
-            setIntegerValue(record_, *name_.field, *number);
+            storeValue(entry_.data(), *name_.field, *number);
         } else if (name_.extra == Name::Extra::Key) {
             key_ = static_cast<std::int32_t>(*number);
         } else if (name_.extra == Name::Extra::Length) {
@@ -459,7 +466,7 @@ private:
         } else {
             return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
         }
-        setIntegerValue(record_, *name_.field, static_cast<std::int64_t>(bits));
+        storeValue(entry_.data(), *name_.field, static_cast<std::int64_t>(bits));
         return true;
     }
 
@@ -483,7 +490,8 @@ private:
     std::int32_t key_ = 0;
     std::int32_t length_ = kEntryFieldsSize;
     std::size_t line_ = 1;
-    InstallerProductInfo record_{};
+    std::array<std::uint8_t, kEntryFieldsSize> entry_{};     // the entry being read, its fields in stored order
+    std::array<std::uint8_t, kEntryFieldsSize> defaults_{};  // an entry of the record's defaults
     std::bitset<4 + kProductFields.size()> given_;
     Name name_;
     std::string fieldName_;

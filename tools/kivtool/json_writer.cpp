@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "product_fields.hpp"
+#include <utility>
 
 namespace kivtool {
 
@@ -17,37 +17,30 @@ void JsonWriter::newLine(std::size_t depth) {
     }
 }
 
-// What comes before a value: nothing after a key; else the separator from
-// the member before, and in an indented level a new line.
+// What comes before a value: nothing after a key; else the comma after the
+// member before, and a new line.
 void JsonWriter::beforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
+    if (std::exchange(afterKey_, false) || levels_.empty()) {
         return;
     }
-    if (levels_.empty()) {
-        return;
+    if (!levels_.back().empty) {
+        text_.put(',');
     }
-    Level& level = levels_.back();
-    if (!level.empty) {
-        text_.put(level.oneLine ? ", " : ",");
-    }
-    if (!level.oneLine) {
-        newLine(levels_.size());
-    }
-    level.empty = false;
+    newLine(levels_.size());
+    levels_.back().empty = false;
 }
 
-JsonWriter& JsonWriter::open(char opener, bool oneLine) {
+JsonWriter& JsonWriter::open(char opener, char closer) {
     beforeValue();
     text_.put(opener);
-    levels_.push_back({opener == '{' ? '}' : ']', oneLine});
+    levels_.push_back({closer});
     return *this;
 }
 
 JsonWriter& JsonWriter::end() {
     const Level level = levels_.back();
     levels_.pop_back();
-    if (!level.empty && !level.oneLine) {
+    if (!level.empty) {
         newLine(levels_.size());
     }
     text_.put(level.closer);
@@ -63,34 +56,9 @@ JsonWriter& JsonWriter::key(std::string_view name) {
     return *this;
 }
 
-JsonWriter& JsonWriter::number(std::int64_t value) {
+JsonWriter& JsonWriter::value(std::string_view text) {
     beforeValue();
-    text_.putInteger(value);
-    return *this;
-}
-
-JsonWriter& JsonWriter::boolean(bool value) {
-    beforeValue();
-    text_.put(value ? "true" : "false");
-    return *this;
-}
-
-JsonWriter& JsonWriter::string(std::string_view text) {
-    beforeValue();
-    text_.put(jsonString(text));
-    return *this;
-}
-
-JsonWriter& JsonWriter::null() {
-    beforeValue();
-    text_.put("null");
-    return *this;
-}
-
-JsonWriter& JsonWriter::recordFields(const InstallerProductInfo& record) {
-    for (const ProductField& field : kProductFields) {
-        key(field.name).number(integerValue(record, field));
-    }
+    text_.put(text);
     return *this;
 }
 

@@ -1,7 +1,5 @@
-// JSON as every kivtool command writes it: indented by two spaces a level,
-// written as it goes (a dump of millions of entries is never held), with a
-// record's fields always under the Java names and bitmaps as their 64-bit
-// value. An object may be kept on one line (dump's entries).
+// JSON as check, diff and version write it: indented by two spaces a level,
+// written as it goes, so that nothing is held (records are entry_format's).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kiveu.h"
 #include "text_output.hpp"
 
 namespace kivtool {
@@ -21,27 +18,24 @@ class JsonWriter {
 public:
     explicit JsonWriter(TextOutput& text) noexcept : text_(text) {}
 
-    // An object or array, and its end; `oneLine`: its members on one line.
-    JsonWriter& object(bool oneLine = false) { return open('{', oneLine); }
-    JsonWriter& array() { return open('[', false); }
-    JsonWriter& end();
+    JsonWriter& object() { return open('{', '}'); }
+    JsonWriter& array() { return open('[', ']'); }
+    JsonWriter& end();  // of the object or array opened last
     JsonWriter& key(std::string_view name);
-    JsonWriter& number(std::int64_t value);
-    JsonWriter& boolean(bool value);
-    JsonWriter& string(std::string_view text);
-    JsonWriter& null();
-    // "name": value for each field of the record, in stored order.
-    JsonWriter& recordFields(const InstallerProductInfo& record);
+    JsonWriter& number(std::int64_t n) { return value(std::to_string(n)); }
+    JsonWriter& boolean(bool yes) { return value(yes ? "true" : "false"); }
+    JsonWriter& string(std::string_view text) { return value(jsonString(text)); }
+    JsonWriter& null() { return value("null"); }
     // Ends the text with a newline, as printed JSON does.
     void finish() { text_.put('\n'); }
 
 private:
     struct Level {
         char closer;
-        bool oneLine;
         bool empty = true;
     };
-    JsonWriter& open(char opener, bool oneLine);
+    JsonWriter& open(char opener, char closer);
+    JsonWriter& value(std::string_view text);
     void beforeValue();
     void newLine(std::size_t depth);
 

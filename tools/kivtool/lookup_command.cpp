@@ -1,7 +1,5 @@
 // lookup: the record for a key, found by the library's own lookup: the file
 // lookup for a file, the memory lookup for standard input.
-#include <CLI/CLI.hpp>
-
 #include <memory>
 #include <string>
 
@@ -11,7 +9,6 @@
 #include "file_io.hpp"
 #include "messages.hpp"
 #include "native_path.hpp"
-#include "result_names.hpp"
 
 namespace kivtool {
 
@@ -73,21 +70,21 @@ int runLookup(const LookupOptions& options, std::istream& in, std::ostream& out,
 
 }  // namespace
 
-void addLookupCommand(CLI::App& app, CommandStreams& streams) {
+Command lookupCommand() {
     auto options = std::make_shared<LookupOptions>();
-    auto* command = app.add_subcommand("lookup", "Look a key up in a SIF file through the library");
-    command->add_option("FILE", options->file, "The SIF file (- reads standard input: the memory lookup)")->required();
-    command->add_option("KEY", options->key, "The installerScenarioKey: a decimal 32-bit integer")
-        ->required()
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                std::int32_t ignored = 0;
-                return parseDecimalKey(text, ignored);
-            },
-            "DECIMAL"));
-    command->add_flag("--json", options->json, "One JSON object: the key and the record, with the Java field names");
-    command->callback(
-        [options, &streams] { streams.status = runLookup(*options, streams.in, streams.out, streams.err); });
+    return {"lookup",
+            "Look a key up in a SIF file through the library",
+            {{"FILE", "The SIF file (- reads standard input: the memory lookup)", &options->file, true},
+             {"KEY", "The installerScenarioKey: a decimal 32-bit integer", &options->key, true,
+              [](const std::string& text) {
+                  std::int32_t ignored = 0;
+                  return parseDecimalKey(text, ignored);
+              },
+              "DECIMAL"}},
+            {{"--json", "One JSON object: the key and the record, with the Java field names", &options->json}},
+            {},
+            {},
+            [options](CommandStreams& streams) { return runLookup(*options, streams.in, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

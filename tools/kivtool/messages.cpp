@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/result_codes.hpp"
 #include "json_writer.hpp"
 
 namespace kivtool {
@@ -96,6 +97,27 @@ std::string withExamples(std::string what, const std::vector<std::string>& first
         what += "; and " + std::to_string(count - first.size()) + " more";
     }
     return what;
+}
+
+std::string resultLabel(KivResult result) {
+    return std::string(kiv_result_name(result)) + " (" + std::to_string(result) + ")";
+}
+
+std::string resultMessage(KivResult result, const std::string& file, std::int32_t key) {
+#define KIVTOOL_RESULT_MEANING(name, meaning) \
+    case name: text = meaning; break;
+    std::string text = "the call failed";
+    switch (result) {
+        KIV_RESULT_CODES(KIVTOOL_RESULT_MEANING)
+        default: break;
+    }
+#undef KIVTOOL_RESULT_MEANING
+    for (const auto& [placeholder, value] : {std::pair{"{file}", file}, std::pair{"{key}", std::to_string(key)}}) {
+        for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+            text.replace(at, std::strlen(placeholder), value);
+        }
+    }
+    return text;
 }
 
 std::string countOf(std::size_t count, std::string_view one, std::string_view many) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exit_status.hpp"
+#include "kiveu.h"
 
 namespace kivtool {
 
@@ -48,6 +49,12 @@ std::string withExamples(std::string what, const std::vector<std::string>& first
 // one is near enough to be what was meant; "" otherwise. Only names of
 // about the given one's length are compared: a long text costs nothing.
 std::string nearestNameHint(std::string_view given, const std::vector<std::string>& known);
+
+// A result code as a message names it: "KIV_ERR_NOT_FOUND (16)", an
+// unknown code "unknown result code (N)".
+std::string resultLabel(KivResult result);
+// What the code means for a lookup of `key` in `file`: "no entry carries key 42".
+std::string resultMessage(KivResult result, const std::string& file, std::int32_t key);
 
 // "1 entry", "3 entries"; "1 key", "2 keys".
 std::string countOf(std::size_t count, std::string_view one, std::string_view many);

@@ -2,33 +2,17 @@
 
 #include <cstdint>
 
+#include "common/utf8.hpp"
+
 namespace kivtool {
 
 std::string wtf8FromUtf16(std::u16string_view units) {
     std::string text;
     text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t point = units[i];
-        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            point = 0x10000 + ((point - 0xD800) << 10U) + (units[++i] - 0xDC00U);
-        }
-        // A lone surrogate is written as if it were a code point.
-        if (point < 0x80) {
-            text += static_cast<char>(point);
-        } else if (point < 0x800) {
-            text += static_cast<char>(0xC0 | (point >> 6U));
-            text += static_cast<char>(0x80 | (point & 0x3FU));
-        } else if (point < 0x10000) {
-            text += static_cast<char>(0xE0 | (point >> 12U));
-            text += static_cast<char>(0x80 | ((point >> 6U) & 0x3FU));
-            text += static_cast<char>(0x80 | (point & 0x3FU));
-        } else {
-            text += static_cast<char>(0xF0 | (point >> 18U));
-            text += static_cast<char>(0x80 | ((point >> 12U) & 0x3FU));
-            text += static_cast<char>(0x80 | ((point >> 6U) & 0x3FU));
-            text += static_cast<char>(0x80 | (point & 0x3FU));
-        }
+    for (std::size_t i = 0; i < units.size();) {
+        const kiv::text::CodePoint point = kiv::text::codePointAt(units.data(), units.size(), i);
+        kiv::text::putUtf8(point.value, [&](std::uint32_t byte) { text += static_cast<char>(byte); });
+        i += point.units;
     }
     return text;
 }
@@ -78,32 +62,6 @@ std::u16string utf16FromWtf8(std::string_view text) {
 std::wstring widePath(const std::string& name) {
     const std::u16string units = utf16FromWtf8(name);
     return {units.begin(), units.end()};
-}
-
-std::FILE* openFile(const std::string& name, const char* mode) {
-    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return ::_wfopen(widePath(name).c_str(), wideMode.c_str());
-}
-
-std::filesystem::path fileSystemPath(const std::string& name) {
-    return {widePath(name)};
-}
-
-std::string nameOf(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
-    return wtf8FromUtf16(std::u16string(wide.begin(), wide.end()));
-}
-#else
-std::FILE* openFile(const std::string& name, const char* mode) {
-    return std::fopen(name.c_str(), mode);
-}
-
-std::filesystem::path fileSystemPath(const std::string& name) {
-    return {name};
-}
-
-std::string nameOf(const std::filesystem::path& path) {
-    return path.native();
 }
 #endif
 

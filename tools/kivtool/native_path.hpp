@@ -6,8 +6,6 @@
 // its bytes.
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,12 +19,5 @@ std::u16string utf16FromWtf8(std::string_view text);
 #ifdef _WIN32
 std::wstring widePath(const std::string& name);
 #endif
-
-// std::fopen of `name`.
-std::FILE* openFile(const std::string& name, const char* mode);
-
-// `name` as a std::filesystem path, and back.
-std::filesystem::path fileSystemPath(const std::string& name);
-std::string nameOf(const std::filesystem::path& path);
 
 }  // namespace kivtool

@@ -1,12 +1,9 @@
 // version: the library's version record, as GetKivVersion fills it.
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 #include "commands.hpp"
 #include "json_writer.hpp"
 #include "messages.hpp"
-#include "result_names.hpp"
 
 namespace kivtool {
 
@@ -76,11 +73,15 @@ int runVersion(bool json, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-void addVersionCommand(CLI::App& app, CommandStreams& streams) {
-    auto* command = app.add_subcommand("version", "Print the library's version record, one field a line");
+Command versionCommand() {
     auto json = std::make_shared<bool>(false);
-    command->add_flag("--json", *json, "One JSON object with the Java field names");
-    command->callback([json, &streams] { streams.status = runVersion(*json, streams.out, streams.err); });
+    return {"version",
+            "Print the library's version record, one field a line",
+            {},
+            {{"--json", "One JSON object with the Java field names", json.get()}},
+            {},
+            {},
+            [json](CommandStreams& streams) { return runVersion(*json, streams.out, streams.err); }};
 }
 
 }  // namespace kivtool

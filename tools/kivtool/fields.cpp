@@ -1,9 +1,9 @@
-#include "dump_columns.hpp"
-
-#include "messages.hpp"
+#include "fields.hpp"
 
 #include <algorithm>
 #include <array>
+
+#include "messages.hpp"
 
 namespace kivtool {
 
@@ -58,6 +58,12 @@ std::array<DumpColumn, 4 + kProductFields.size()> makeColumns() {
 const std::array<DumpColumn, 4 + kProductFields.size()> kColumns = makeColumns();
 
 }  // namespace
+
+const ProductField* findProductField(std::string_view name) noexcept {
+    const auto* found = std::find_if(kProductFields.begin(), kProductFields.end(),
+                                     [name](const ProductField& field) { return field.name == name; });
+    return found == kProductFields.end() ? nullptr : found;
+}
 
 std::span<const DumpColumn> allDumpColumns() noexcept {
     return kColumns;
