@@ -1,18 +1,8 @@
 // kivtool build: JSON in, an image out; what it refuses, how it replaces a
 // file, and what it leaves when the system fails it.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <streambuf>
-#include <string>
-#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -24,10 +14,6 @@
 #include <csignal>
 #endif
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

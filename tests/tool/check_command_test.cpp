@@ -1,15 +1,9 @@
 // kivtool check: the first fault where it is, and each kind of warning.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <cstdint>
-#include <cstring>
 #include <map>
 #include <random>
-#include <string>
 #include <thread>
 #include <chrono>
-#include <vector>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -17,10 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

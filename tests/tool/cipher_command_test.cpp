@@ -1,10 +1,5 @@
 // kivtool encrypt and decrypt: the library's digit cipher.
-#include <gtest/gtest.h>
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

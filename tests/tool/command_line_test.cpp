@@ -1,25 +1,12 @@
 // kivtool's command line as a whole: exit statuses, "-" for standard
 // input and output, one scheme for messages, a write that fails, and the
 // man page and completion against --help.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <streambuf>
-#include <string>
-#include <vector>
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

@@ -1,15 +1,5 @@
 // kivtool diff: what a lookup of each key would now answer differently.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <cstdint>
-#include <cstring>
-#include <string>
-
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

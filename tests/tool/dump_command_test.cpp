@@ -1,19 +1,7 @@
 // kivtool dump: every entry in image order, in each format.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <cstdint>
-#include <cstring>
-#include <iomanip>
 #include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

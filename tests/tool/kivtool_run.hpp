@@ -1,9 +1,13 @@
 // kivtool's whole command line run in-process, as its suites drive it.
 #pragma once
 
+// What every kivtool suite includes, so that a test file names only what is
+// its own.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -14,6 +18,8 @@
 
 #include "cli.hpp"
 #include "kiveu.h"
+#include "support/sif_image_builder.hpp"
+#include "support/temp_files.hpp"
 
 namespace kiv::test {
 

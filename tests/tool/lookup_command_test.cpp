@@ -1,17 +1,8 @@
 // kivtool lookup: the library's answer for a key, and keys as decimal
 // integers and nothing else.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <string>
 
-#include "cli.hpp"
-#include "kiveu.h"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
 #include "tool/kivtool_run.hpp"
 
 namespace {

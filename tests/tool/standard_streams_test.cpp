@@ -1,22 +1,14 @@
 // What kivtool does when standard input or output fails under it: a read
 // error is never the end of the input, a failed write is never success,
 // and a reader that went away ends the command quietly.
-#include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
-#include "cli.hpp"
-#include "kiveu.h"
 #include "standard_streams.hpp"
-#include "support/sif_image_builder.hpp"
-#include "support/temp_files.hpp"
+#include "tool/kivtool_run.hpp"
 
 namespace {
 
