@@ -24,7 +24,7 @@ parsed="$(awk '
         gsub(/\([^)]*\)/, " ", text)
         split(text, words, /[ ,]+/)
         out = ""
-        for (i in words) if (words[i] ~ /^[A-Za-z_.]+\/[A-Za-z_.\/]*$/) out = out " " words[i]
+        for (i in words) if (words[i] ~ /^[A-Za-z0-9_.]+\/[A-Za-z0-9_.\/]*$/) out = out " " words[i]
         return out
     }
     index($0, "──▶") {

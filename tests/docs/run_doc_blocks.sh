@@ -8,7 +8,7 @@
 #
 # How a block is run follows from its fence and from a line
 # `<!-- doc-test: ... -->` right above it:
-#   sh                   each command run in the repository's root
+#   sh                   each command run in the root
 #   ``` with `$ ` lines  each command run, its output compared with the text after it
 #   json                 kivtool build reads it, and the image it writes is sound
 #   cmake                the block of a project's CMakeLists.txt that builds installer.c
@@ -27,12 +27,18 @@
 # A block with no way to run it fails the test. A command line that starts
 # with scripts/test.sh is the run this test is part of, and is not run.
 #
+# The root the blocks see is a scratch copy: a folder of the work folder
+# whose entries are links to the repository's, so that what the blocks save
+# and make there (installer.c, products.sif, installer) never lands in the
+# repository, and a file of the user's of that name is never touched. What
+# goes through a link (build/, the sources) is the repository's own.
+#
 # What differs from a user's shell: kivtool is on PATH (the build of
-# scripts/run-sample.sh, as the README puts it there), /opt/kiveu is a
-# folder of the test's own, wine runs in a prefix of the test's own, and each
-# pipeline fails when any of its commands does. What the blocks make in the
-# root is removed at the end, and a file of that name that was there before
-# the run is never overwritten: the test refuses to start.
+# scripts/run-sample.sh, as the README puts it there), cmake run in the
+# scratch root runs in the repository (so that a configure records the
+# repository as the builds' source, not the scratch copy), /opt/kiveu is a
+# folder of the test's own, wine runs in a prefix of the test's own, and
+# each pipeline fails when any of its commands does.
 #
 # The Windows blocks run in the win32 release zip that
 # scripts/release-windows.sh builds; the CONTRIBUTING one-test examples on the
@@ -58,16 +64,23 @@ export PATH="$root/build/sample/tools/kivtool:$PATH"
 export WINEPREFIX="$work/wine-prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
-# The files of the root before the run: what the blocks add is removed at
-# the end; folders are never removed.
-before="$work/root-before"
-(cd "$root" && find . -maxdepth 1 -type f | sort) >"$before"
+# The scratch root, and cmake that runs there as in the repository.
+scratch="$work/root"
+mkdir -p "$scratch" "$work/bin"
+for entry in "$root"/* "$root"/.[!.]*; do
+    [ -e "$entry" ] && ln -s "$entry" "$scratch/$(basename "$entry")"
+done
+real_cmake="$(command -v cmake)" || fail "no cmake on PATH"
+cat >"$work/bin/cmake" <<SHIM
+#!/usr/bin/env bash
+[ "\$(pwd -P)" = "$scratch" ] && cd "$root"
+exec "$real_cmake" "\$@"
+SHIM
+chmod +x "$work/bin/cmake"
+export PATH="$work/bin:$PATH"
 cleanup() {
     local status=$?
     if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-    (cd "$root" && find . -maxdepth 1 -type f | sort) | comm -13 "$before" - | while read -r made; do
-        rm -f "$root/$made"
-    done
     exit "$status"
 }
 trap cleanup EXIT
@@ -157,7 +170,7 @@ run_cmake_block() {
     local block="$1" where="$2" project="$work/cmake-$3"
     mkdir -p "$project/third_party"
     ln -s "$root" "$project/third_party/kiveu"
-    cp "$root/installer.c" "$project/" 2>/dev/null || fail "$where: no installer.c saved from the README's C example"
+    cp "$scratch/installer.c" "$project/" 2>/dev/null || fail "$where: no installer.c saved from the README's C example"
     {
         echo 'cmake_minimum_required(VERSION 3.25)'
         echo 'project(installer C)'
@@ -171,14 +184,14 @@ run_cmake_block() {
     (cd "$root/build/sample" && "$project/build/installer") || fail "$where: the program it builds fails"
 }
 
-# A transcript: each `$ ` line run from the root, what it prints (standard
+# A transcript: each `$ ` line run from the scratch root, what it prints (standard
 # output and error) compared with the lines after it.
 run_transcript_block() {
     local block="$1" where="$2" expected='' command='' shown=0 text actual
     grep -q '^\$ ' "$block" || fail "$where: a block without a language shows no command"
     compare() {
         [ -z "$command" ] && return
-        actual="$(cd "$root" && bash --noprofile --norc -c "$command" 2>&1)"
+        actual="$(cd "$scratch" && bash --noprofile --norc -c "$command" 2>&1)"
         [ "$actual" = "$expected" ] ||
             fail "$where: \`$command\` prints"$'\n'"$actual"$'\n'"where the page shows"$'\n'"$expected"
         shown=$((shown + 1))
@@ -204,7 +217,7 @@ unpack_win32_zip() {
         mkdir -p "$work/win32"
         (cd "$work/win32" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
         win32_root="$work/win32/kiveu-$version-win32"
-        [ -f "$root/installer.c" ] && cp "$root/installer.c" "$win32_root/"
+        [ -f "$scratch/installer.c" ] && cp "$scratch/installer.c" "$win32_root/"
         mkdir -p "$WINEPREFIX"
         wineboot --init >"$work/wine-prefix.log" 2>&1 </dev/null || { cat "$work/wine-prefix.log"; fail "cannot make a wine prefix"; }
     fi
@@ -219,10 +232,7 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
             echo "doc-test: $where: not run:${directive#skip:}" ;;
         save\ *)
             file="${directive#save }"
-            if [ -e "$root/$file" ] && grep -qxF "./$file" "$before"; then
-                fail "$where: $file is already in the root; move it away so that the test can save the block there"
-            fi
-            cp "$block" "$root/$file"
+            cp "$block" "$scratch/$file"
             echo "doc-test: $where: saved as $file" ;;
         excerpt\ *)
             check_excerpt "$block" "${directive#excerpt }" "$where" ;;
@@ -247,11 +257,11 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
         "on the ci build")
             [ "$fence" = sh ] || fail "$where: only a shell block runs on the ci build"
             sed -E 's/--preset dev\b/--preset ci/g; s|build/dev/|build/ci/|g' "$block" >"$block.ci"
-            run_shell_block "$block.ci" "$root" "$document" "$line" ;;
+            run_shell_block "$block.ci" "$scratch" "$document" "$line" ;;
         "")
             case "$fence" in
                 sh)
-                    run_shell_block "$block" "$root" "$document" "$line" ;;
+                    run_shell_block "$block" "$scratch" "$document" "$line" ;;
                 json)
                     kivtool build - -o "$work/documented.sif" <"$block" || fail "$where: kivtool build refuses the JSON"
                     kivtool check "$work/documented.sif" >/dev/null || fail "$where: the image built from the JSON is not sound"
