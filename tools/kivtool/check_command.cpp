@@ -1,7 +1,7 @@
 // check: is the image sound, and if not, where it first goes wrong. One walk
 // answers: it counts the entries, notes unusual lengths and collects each
 // entry's key and offset into one table, which is then sorted to find
-// repeated keys (8 bytes an entry, nothing when the keys come in order).
+// repeated keys (8 bytes an entry).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +52,7 @@ ImageCheck checkImage(ImageInput& image) {
     ImageWarning shortLength{"shortLength", 0, "", {}};
     ImageWarning pastEnd{"lengthPastEnd", 0, "", {}};
     KeyTable keys;
+    keys.reserveFor(image.size());
     check.fault = image.walk([&](const EntryView& entry) {
         keys.add(entry.key(), static_cast<std::uint32_t>(entry.offset));
         ++check.entries;

@@ -88,6 +88,7 @@ int runDiff(const DiffOptions& options, std::istream& in, std::ostream& out, std
         }
         images[side].bytes = std::move(std::get<Bytes>(read));
         KeyTable& keys = images[side].keys;
+        keys.reserveFor(static_cast<std::int64_t>(images[side].bytes.size()));
         if (const auto fault = walkImage(images[side].bytes.span(), [&](const EntryView& entry) {
                 keys.add(entry.key(), static_cast<std::uint32_t>(entry.offset));
             })) {

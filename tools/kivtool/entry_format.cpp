@@ -50,8 +50,11 @@ EntryFormat::EntryFormat(EntryFormatKind kind, std::vector<DumpColumn> columns, 
             case EntryFormatKind::Records: prefix = name + ":" + std::string(longestName + 1 - name.size(), ' '); break;
         }
         // A value takes at most 20 characters, a record's bitmap 48, or its column's width.
-        longestLine_ += prefix.size() + std::max<std::size_t>(48, i < widths_.size() ? widths_[i] : 0) + 1;
-        prefixes_.push_back(std::move(prefix));
+        const std::size_t width = i < widths_.size() ? widths_[i] : 0;
+        longestLine_ += prefix.size() + std::max<std::size_t>(48, width) + 1;
+        const DumpColumn& column = columns_[i];
+        cells_.push_back({column.source, column.field != nullptr ? column.field->kind : FieldKind::Int32,
+                          column.field != nullptr ? column.field->storedOffset : 0, width, std::move(prefix)});
     }
     longestLine_ += 8;  // the line's own start and end
 }
@@ -60,14 +63,14 @@ void EntryFormat::begin(TextOutput& text) const {
     switch (kind_) {
         case EntryFormatKind::Table:
             for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text.put(prefixes_[i]);
+                text.put(cells_[i].prefix);
                 text.putPadded(columns_[i].label, widths_[i]);
             }
             text.put('\n');
             break;
         case EntryFormatKind::Csv:
             for (std::size_t i = 0; i < columns_.size(); ++i) {
-                text.put(prefixes_[i]);
+                text.put(cells_[i].prefix);
                 text.put(columns_[i].name);
             }
             text.put('\n');
@@ -78,45 +81,76 @@ void EntryFormat::begin(TextOutput& text) const {
     }
 }
 
-void EntryFormat::entry(TextOutput& text, const EntryView& row) const {
-    char* at = text.room(longestLine_);
-    if (kind_ == EntryFormatKind::Json) {
-        std::memcpy(at, row.index == 0 ? "\n  {" : ",\n  {", row.index == 0 ? 4 : 5);
-        at += row.index == 0 ? 4 : 5;
-    } else if (kind_ == EntryFormatKind::Records && row.index != 0) {
-        *at++ = '\n';
-    }
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        std::memcpy(at, prefixes_[i].data(), prefixes_[i].size());
-        at += prefixes_[i].size();
-        const std::int64_t value = columnValue(columns_[i], row);
-        const bool textual = kind_ != EntryFormatKind::Json && kind_ != EntryFormatKind::Object;
-        if (kind_ == EntryFormatKind::Table) {
-            // Right-aligned in the column: the digits written where they end up.
-            char digits[TextOutput::kLongestNumber + 2];
-            const char* end = isBitmap(columns_[i]) ? TextOutput::writeHex(digits, static_cast<std::uint64_t>(value))
-                                                    : TextOutput::writeInteger(digits, value);
-            const auto length = static_cast<std::size_t>(end - digits);
-            if (widths_[i] > length) {
-                at = std::fill_n(at, widths_[i] - length, ' ');
-            }
-            at = std::copy(static_cast<const char*>(digits), end, at);
-        } else if (textual && isBitmap(columns_[i])) {
-            at = TextOutput::writeHex(at, static_cast<std::uint64_t>(value));
-            if (kind_ == EntryFormatKind::Records) {
-                at = writeStoredBytes(at, row.at + columns_[i].field->storedOffset);
-            }
-        } else {
-            at = TextOutput::writeInteger(at, value);
-        }
-        if (kind_ == EntryFormatKind::Records) {
+// Each format's own loop over the cells, so that what a format does not do
+// costs it nothing per value.
+// (Flattened: the number writer inlined in the loop that calls it for every
+// value, which the compiler will not do by itself.)
+template <EntryFormatKind Kind>
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+char* EntryFormat::write(char* at, const EntryView& row) const {
+    if constexpr (Kind == EntryFormatKind::Json) {
+        at = std::copy_n(row.index == 0 ? "\n  {" : ",\n  {", row.index == 0 ? 4 : 5, at);
+    } else if constexpr (Kind == EntryFormatKind::Records) {
+        if (row.index != 0) {
             *at++ = '\n';
         }
     }
-    if (kind_ == EntryFormatKind::Json) {
+    for (const Cell& cell : cells_) {
+        at = std::copy(cell.prefix.begin(), cell.prefix.end(), at);
+        std::int64_t value = 0;
+        switch (cell.source) {
+            case ColumnSource::Index: value = row.index; break;
+            case ColumnSource::Offset: value = row.offset; break;
+            case ColumnSource::Length: value = row.length; break;
+            case ColumnSource::Key: value = row.key(); break;
+            case ColumnSource::Field:
+                switch (cell.kind) {
+                    case FieldKind::Int16: value = kiv::sif::loadLittle<std::int16_t>(row.at + cell.offset); break;
+                    case FieldKind::Int32: value = kiv::sif::loadLittle<std::int32_t>(row.at + cell.offset); break;
+                    case FieldKind::Bitmap: value = kiv::sif::loadLittle<std::int64_t>(row.at + cell.offset); break;
+                }
+                break;
+        }
+        const bool hex = cell.source == ColumnSource::Field && cell.kind == FieldKind::Bitmap &&
+                         Kind != EntryFormatKind::Json && Kind != EntryFormatKind::Object;
+        if constexpr (Kind == EntryFormatKind::Table) {
+            // Right-aligned in the column: the digits written where they end up.
+            char digits[TextOutput::kLongestNumber + 2];
+            const char* end = hex ? TextOutput::writeHex(digits, static_cast<std::uint64_t>(value))
+                                  : TextOutput::writeInteger(digits, value);
+            const auto length = static_cast<std::size_t>(end - digits);
+            if (cell.width > length) {
+                at = std::fill_n(at, cell.width - length, ' ');
+            }
+            at = std::copy(static_cast<const char*>(digits), end, at);
+        } else {
+            at = hex ? TextOutput::writeHex(at, static_cast<std::uint64_t>(value)) : TextOutput::writeInteger(at, value);
+            if constexpr (Kind == EntryFormatKind::Records) {
+                if (hex) {
+                    at = writeStoredBytes(at, row.at + cell.offset);
+                }
+                *at++ = '\n';
+            }
+        }
+    }
+    if constexpr (Kind == EntryFormatKind::Json) {
         *at++ = '}';
-    } else if (kind_ == EntryFormatKind::Table || kind_ == EntryFormatKind::Csv) {
+    } else if constexpr (Kind == EntryFormatKind::Table || Kind == EntryFormatKind::Csv) {
         *at++ = '\n';
+    }
+    return at;
+}
+
+void EntryFormat::entry(TextOutput& text, const EntryView& row) const {
+    char* at = text.room(longestLine_);
+    switch (kind_) {
+        case EntryFormatKind::Table: at = write<EntryFormatKind::Table>(at, row); break;
+        case EntryFormatKind::Records: at = write<EntryFormatKind::Records>(at, row); break;
+        case EntryFormatKind::Csv: at = write<EntryFormatKind::Csv>(at, row); break;
+        case EntryFormatKind::Json: at = write<EntryFormatKind::Json>(at, row); break;
+        case EntryFormatKind::Object: at = write<EntryFormatKind::Object>(at, row); break;
     }
     text.commit(at);
 }

@@ -40,10 +40,22 @@ public:
     static std::size_t widthOf(const DumpColumn& column, std::int64_t lowest, std::int64_t highest);
 
 private:
+    // A column as an entry is written: where its value comes from, and what
+    // comes before it.
+    struct Cell {
+        ColumnSource source;
+        FieldKind kind;       // for a field
+        std::size_t offset;   // for a field: where it is stored
+        std::size_t width;    // for a table
+        std::string prefix;
+    };
+    template <EntryFormatKind Kind>
+    char* write(char* at, const EntryView& row) const;
+
     EntryFormatKind kind_;
     std::vector<DumpColumn> columns_;
     std::vector<std::size_t> widths_;
-    std::vector<std::string> prefixes_;  // what comes before each column's value
+    std::vector<Cell> cells_;
     std::size_t longestLine_ = 0;
 };
 

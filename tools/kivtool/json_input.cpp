@@ -195,6 +195,7 @@ struct Name {
     enum class Extra : std::uint8_t { Key, Length, Ignored, None } extra = Extra::None;
     const ProductField* field = nullptr;
     std::size_t slot = 0;
+    std::string_view text;  // the name as given (a literal: nothing copied for each field)
 };
 
 std::optional<Name> nameOf(const std::string& text) {
@@ -203,11 +204,12 @@ std::optional<Name> nameOf(const std::string& text) {
         {"offset", Name::Extra::Ignored}};
     for (std::size_t i = 0; i < std::size(kExtras); ++i) {
         if (kExtras[i].first == text) {
-            return Name{kExtras[i].second, nullptr, i};
+            return Name{kExtras[i].second, nullptr, i, kExtras[i].first};
         }
     }
     if (const ProductField* field = findProductField(text)) {
-        return Name{Name::Extra::None, field, std::size(kExtras) + static_cast<std::size_t>(field - kProductFields.data())};
+        return Name{Name::Extra::None, field, std::size(kExtras) + static_cast<std::size_t>(field - kProductFields.data()),
+                    field->name};
     }
     return std::nullopt;
 }
@@ -314,7 +316,6 @@ public:
         }
         given_.set(known->slot);
         name_ = *known;
-        fieldName_ = name;
         return true;
     }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& ex) override {
@@ -367,7 +368,7 @@ private:
         return "entry " + std::to_string(built_.entries) + " (line " +
                std::to_string(where_ == Where::InEntry ? line_ : source_.line()) + ")";
     }
-    std::string fieldPrefix(const std::string& name) const { return entryName() + ", field " + excerptOf(name) + ": "; }
+    std::string fieldPrefix(std::string_view name) const { return entryName() + ", field " + excerptOf(name) + ": "; }
     // An object or array where a value or an entry belongs.
     bool container(const std::string& what) {
         if (where_ == Where::Start) {
@@ -376,7 +377,7 @@ private:
         if (where_ == Where::InArray) {
             return fail(entryName() + ": must be a JSON object, not " + what);
         }
-        return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + what);
+        return fail(fieldPrefix(name_.text) + "must be " + expected() + ", not " + what);
     }
     std::string expected() const {
         return name_.field != nullptr && name_.field->kind == FieldKind::Bitmap ? "an integer or a hex string"
@@ -435,10 +436,10 @@ private:
                 }
                 [[fallthrough]];
             default:
-                fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
+                fail(fieldPrefix(name_.text) + "must be " + expected() + ", not " + describe(v));
                 return std::nullopt;
         }
-        fail(fieldPrefix(fieldName_) + excerptOf(v.written(), Excerpt::Number) + " is out of range (" +
+        fail(fieldPrefix(name_.text) + excerptOf(v.written(), Excerpt::Number) + " is out of range (" +
              std::to_string(range.low) + " to " + std::to_string(range.high) + ")");
         return std::nullopt;
     }
@@ -452,19 +453,19 @@ private:
         } else if (v.kind == Value::Kind::String) {
             const auto parsed = bitmapFromText(v.text);
             if (!parsed) {
-                return fail(fieldPrefix(fieldName_) + excerptOf(v.text) +
+                return fail(fieldPrefix(name_.text) + excerptOf(v.text) +
                             " is neither 0x and up to 16 hex digits of the value nor 16 hex digits of the bytes");
             }
             bits = *parsed;
             StoredByteBitmaps& stored = built_.storedBytes;
             if (v.text.size() == 16 && ++stored.count <= kStoredByteExamples) {
-                stored.first.push_back(fieldPrefix(fieldName_) + excerptOf(v.text) + " is " +
+                stored.first.push_back(fieldPrefix(name_.text) + excerptOf(v.text) + " is " +
                                        TextOutput::hexText(bits) + ", not 0x" + v.text);
             }
         } else if (v.kind == Value::Kind::OtherNumber && isWholeNumber(v.text)) {
-            return fail(fieldPrefix(fieldName_) + excerptOf(v.text, Excerpt::Number) + " does not fit in 64 bits");
+            return fail(fieldPrefix(name_.text) + excerptOf(v.text, Excerpt::Number) + " does not fit in 64 bits");
         } else {
-            return fail(fieldPrefix(fieldName_) + "must be " + expected() + ", not " + describe(v));
+            return fail(fieldPrefix(name_.text) + "must be " + expected() + ", not " + describe(v));
         }
         storeValue(entry_.data(), *name_.field, static_cast<std::int64_t>(bits));
         return true;
@@ -494,7 +495,6 @@ private:
     std::array<std::uint8_t, kEntryFieldsSize> defaults_{};  // an entry of the record's defaults
     std::bitset<4 + kProductFields.size()> given_;
     Name name_;
-    std::string fieldName_;
 };
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "product_info/sif/sif_format.hpp"
+
 namespace kivtool {
+
+void KeyTable::reserveFor(std::int64_t bytes) {
+    if (bytes > kiv::sif::kHeaderSize) {
+        entries_.reserve(static_cast<std::size_t>((bytes - kiv::sif::kHeaderSize) / kiv::sif::kEntryFieldsSize));
+    }
+}
 
 void KeyTable::sort() {
     if (!std::is_sorted(entries_.begin(), entries_.end())) {

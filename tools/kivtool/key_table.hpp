@@ -28,6 +28,9 @@ public:
     void add(std::int32_t key, std::uint32_t place) {
         entries_.push_back((std::uint64_t{static_cast<std::uint32_t>(key) ^ 0x80000000U} << 32U) | place);
     }
+    // Room for the entries an image of `bytes` holds when each is 94 bytes
+    // long, so that the table never holds two copies while it grows.
+    void reserveFor(std::int64_t bytes);
     // Sorts the table by key and place, unless it is already.
     void sort();
     // The repeats, the first `examples` of them in entry order (sorts first).
