@@ -22,10 +22,13 @@ namespace {
 
 // What a refusal may take of a line, the input's excerpts included.
 constexpr std::size_t kLongestMessage = 240;
+// The largest image built: a "length" may ask for up to 2 GiB of zeros,
+// which is right for build and more than the fuzzer's memory.
+constexpr std::int64_t kLargestFuzzedImage = std::int64_t{1} << 24;
 
 std::variant<kivtool::JsonImage, kivtool::JsonInputError, kivtool::FileError> read(const std::string& text) {
     std::istringstream in(text);
-    return kivtool::imageFromJson(in, "the input");
+    return kivtool::imageFromJson(in, "the input", kLargestFuzzedImage);
 }
 
 }  // namespace

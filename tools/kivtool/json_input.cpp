@@ -231,7 +231,8 @@ struct Value {
 // Reads the entries straight from the parser's events into the image.
 class EntryReader final : public nlohmann::json::json_sax_t {
 public:
-    EntryReader(Source& source, JsonImage& built) : source_(source), built_(built) {
+    EntryReader(Source& source, JsonImage& built, std::int64_t largest)
+        : source_(source), built_(built), largest_(largest) {
         if (std::uint8_t* header = built_.image.append(kHeaderSize)) {
             storeHeader(header);
         }
@@ -270,9 +271,9 @@ public:
         if (!given_[0]) {
             return fail(entryName() + ", field \"key\": missing");
         }
-        if (built_.image.size() + static_cast<std::size_t>(length_) > static_cast<std::size_t>(kLargestImage)) {
-            return fail(entryName() + ", field \"length\": the image would exceed " + std::to_string(kLargestImage) +
-                        " bytes, more than the library reads");
+        if (built_.image.size() + static_cast<std::size_t>(length_) > static_cast<std::size_t>(largest_)) {
+            return fail(entryName() + ", field \"length\": the image would exceed " + std::to_string(largest_) +
+                        " bytes" + (largest_ == kLargestImage ? ", more than the library reads" : ""));
         }
         std::uint8_t* at = built_.image.append(static_cast<std::size_t>(length_));
         if (at == nullptr) {
@@ -486,6 +487,7 @@ private:
 
     Source& source_;
     JsonImage& built_;
+    std::int64_t largest_;
     Where where_ = Where::Start;
     Event last_ = Event::None;
     std::int32_t key_ = 0;
@@ -499,7 +501,8 @@ private:
 
 }  // namespace
 
-std::variant<JsonImage, JsonInputError, FileError> imageFromJson(std::istream& in, const std::string& name) {
+std::variant<JsonImage, JsonInputError, FileError> imageFromJson(std::istream& in, const std::string& name,
+                                                                 std::int64_t largest) {
     Source source(in);
     // An input that is a SIF image is said as what it is.
     if (source.start().starts_with(kiv::sif::kMagic)) {
@@ -507,7 +510,7 @@ std::variant<JsonImage, JsonInputError, FileError> imageFromJson(std::istream& i
             "the input is a SIF database, not JSON: kivtool dump --json gives its entries as the JSON build reads"};
     }
     JsonImage built;
-    EntryReader reader(source, built);
+    EntryReader reader(source, built, largest);
     const bool parsed = nlohmann::json::sax_parse(Source::Iterator(&source), Source::Iterator(nullptr), &reader);
     if (source.failed()) {
         return FileError{"cannot read " + name + ": " + sys::reasonOf(source.failure())};

@@ -18,6 +18,7 @@
 
 #include "file_io.hpp"
 #include "key_table.hpp"
+#include "sif_image.hpp"
 
 namespace kivtool {
 
@@ -43,7 +44,10 @@ struct JsonInputError {
     std::string message;  // names the entry and the field; echoes at most a line of the input
 };
 
-// Reads the text of `in`, named `name` in messages of a failed read.
-std::variant<JsonImage, JsonInputError, FileError> imageFromJson(std::istream& in, const std::string& name);
+// Reads the text of `in`, named `name` in messages of a failed read, into
+// an image of at most `largest` bytes (the most a lookup reads; the fuzzer
+// keeps its images small).
+std::variant<JsonImage, JsonInputError, FileError> imageFromJson(std::istream& in, const std::string& name,
+                                                                 std::int64_t largest = kLargestImage);
 
 }  // namespace kivtool
