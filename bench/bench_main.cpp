@@ -66,26 +66,32 @@ double micros(const CollectingReporter::Result* r) {
 }
 
 // Per entry mix: the memory table (the lookup beside the streaming sum and
-// the hand-written walk) and the file table (the lookup beside the bare
+// the fastest hand-written walk, named) and the file table (the lookup beside the bare
 // read, the chunked read and mmap + walk, and its peak memory).
 void printLookupRatios(const CollectingReporter& r) {
     for (const auto mix : {kiv::bench::EntryMix::Usual, kiv::bench::EntryMix::Mixed}) {
         const char* mixName = mix == kiv::bench::EntryMix::Usual ? "entries of 94 bytes" : "entries of 94-300 bytes";
-        std::printf("\nMemory, %s\n%-10s %11s %11s %11s %9s %9s\n", mixName, "entries", "sum us", "walk us",
-                    "lookup us", "x walk", "ns/entry");
+        std::printf("\nMemory, %s\n%-10s %11s %11s %-9s %11s %9s %9s\n", mixName, "entries", "sum us", "walk us",
+                    "best walk", "lookup us", "x walk", "ns/entry");
         for (const std::int64_t n : kiv::bench::kLookupSizes) {
             const auto* lookup = r.find(nameOf("BM_MemoryLookup", n, mix));
             if (lookup == nullptr) {
                 continue;
             }
-            // The better of the two hand-written walks is the floor.
-            const auto* walk = r.find(nameOf("BM_FloorWalk", n, mix));
-            const auto* runWalk = r.find(nameOf("BM_FloorRunWalk", n, mix));
-            if (walk == nullptr || (runWalk != nullptr && runWalk->nanoseconds < walk->nanoseconds)) {
-                walk = runWalk;
+            // The fastest of the hand-written walks is the floor.
+            const CollectingReporter::Result* walk = nullptr;
+            const char* walkName = "";
+            for (const auto& [name, benchmarkName] :
+                 {std::pair{"step", "BM_FloorStepWalk"}, std::pair{"unrolled", "BM_FloorUnrolledWalk"},
+                  std::pair{"run", "BM_FloorRunWalk"}, std::pair{"prefetch", "BM_FloorPrefetchWalk"}}) {
+                const auto* candidate = r.find(nameOf(benchmarkName, n, mix));
+                if (candidate != nullptr && (walk == nullptr || candidate->nanoseconds < walk->nanoseconds)) {
+                    walk = candidate;
+                    walkName = name;
+                }
             }
-            std::printf("%-10lld %11.2f %11.2f %11.2f %9.2f %9.2f\n", static_cast<long long>(n),
-                        micros(r.find(nameOf("BM_StreamSum", n, mix))), micros(walk), micros(lookup),
+            std::printf("%-10lld %11.2f %11.2f %-9s %11.2f %9.2f %9.2f\n", static_cast<long long>(n),
+                        micros(r.find(nameOf("BM_StreamSum", n, mix))), micros(walk), walkName, micros(lookup),
                         ratio(lookup, walk), lookup->nanoseconds / static_cast<double>(n));
         }
         std::printf("\nFile, %s\n%-10s %11s %11s %11s %11s %8s %8s %8s %9s %9s\n", mixName, "entries", "bare us",

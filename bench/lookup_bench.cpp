@@ -1,10 +1,12 @@
 // Memory and file lookups on images of 6 to 10 M entries, of the usual entry
 // length and of mixed lengths, each beside the floors of the same work:
-//   memory: a streaming sum over the image (the bandwidth floor) and two
+//   memory: a streaming sum over the image (the bandwidth floor) and four
 //           hand-written walks that read each entry's length and key, 8
 //           bytes an entry, check the header and copy the match out, and
 //           nothing else (the least a lookup can do): one entry at a time,
-//           and four at a time where four have the usual length;
+//           the same unrolled, four at a time where four have the usual
+//           length, and one at a time with a prefetch; the fastest is the
+//           floor;
 //   file:   the bare system calls (status by path, open, status of the
 //           descriptor, reads, close) with the whole file read into one
 //           buffer, the same calls reading in 256 KiB chunks through one
@@ -112,23 +114,48 @@ bool copyOut(const std::uint8_t* found, InstallerProductInfo& info) {
     return true;
 }
 
-// The least a walk reads: each entry's length and key, with the bounds check
-// that keeps it inside the image; the first entry with the key is copied
-// out. With `kRuns` it takes four entries at once when all four have the
-// usual length, so that the next position does not wait for the loaded
-// length: the best a hand-written walk does on images of the usual length.
-template <bool kRuns>
+// The least a walk reads: each entry's length and key, with the bounds
+// check that keeps it inside the image; the first entry with the key is
+// copied out. Four ways of doing just that, each carrying a pointer; the
+// memory table takes the fastest of them for each size and mix as the
+// floor, so that the lookup is measured against the best walk written by
+// hand, not against one way of writing it.
+enum class WalkKind {
+    Step,      // one entry at a time
+    Unrolled,  // one entry at a time, four steps a loop
+    Run,       // four at once where four have the usual length
+    Prefetch,  // one at a time, asking for the bytes 2 KiB ahead
+};
+
+constexpr std::int32_t kUsual = kiv::test::kFieldsSize;
+
+// One entry: notes a match, and moves on unless it is the last. False at the end.
+inline bool step(const std::uint8_t*& at, std::int32_t& remaining, std::int32_t key, const std::uint8_t*& found) {
+    const std::int32_t entryLength = load32(at);
+    if (found == nullptr && load32(at + 4) == key) {
+        found = at;
+    }
+    if (entryLength <= 0 || entryLength >= remaining) {
+        return false;
+    }
+    at += entryLength;
+    remaining -= entryLength;
+    return remaining >= kUsual;
+}
+
+template <WalkKind Kind>
 bool handWrittenWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key, InstallerProductInfo& info) {
     if (!headerIsSound(image, length)) {
         return false;
     }
-    constexpr std::int32_t kUsual = kiv::test::kFieldsSize;
     const std::uint8_t* found = nullptr;
-    std::int32_t start = 32;
+    const std::uint8_t* at = image + 32;
     std::int32_t remaining = length - 32;
-    while (remaining >= kUsual) {
-        if constexpr (kRuns) {
-            const std::uint8_t* at = image + start;
+    if (remaining < kUsual) {
+        return copyOut(found, info);
+    }
+    for (;;) {
+        if constexpr (Kind == WalkKind::Run) {
             if (remaining > 4 * kUsual &&
                 ((load32(at) ^ kUsual) | (load32(at + kUsual) ^ kUsual) | (load32(at + 2 * kUsual) ^ kUsual) |
                  (load32(at + 3 * kUsual) ^ kUsual)) == 0) {
@@ -137,33 +164,32 @@ bool handWrittenWalk(const std::uint8_t* image, std::int32_t length, std::int32_
                         found = at + i * kUsual;
                     }
                 }
-                start += 4 * kUsual;
+                at += 4 * kUsual;
                 remaining -= 4 * kUsual;
                 continue;
             }
         }
-        const std::int32_t entryLength = load32(image + start);
-        if (found == nullptr && load32(image + start + 4) == key) {
-            found = image + start;
+        if constexpr (Kind == WalkKind::Prefetch) {
+            __builtin_prefetch(at + 2048);
         }
-        if (entryLength <= 0 || entryLength >= remaining) {
+        if (!step(at, remaining, key, found)) {
             break;
         }
-        start += entryLength;
-        remaining -= entryLength;
+        if constexpr (Kind == WalkKind::Unrolled) {
+            if (!step(at, remaining, key, found) || !step(at, remaining, key, found) ||
+                !step(at, remaining, key, found)) {
+                break;
+            }
+        }
     }
     return copyOut(found, info);
 }
 
 // Called, not inlined, as the library's lookup is.
+template <WalkKind Kind>
 [[gnu::noinline]] bool floorWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
                                  InstallerProductInfo& info) {
-    return handWrittenWalk<false>(image, length, key, info);
-}
-
-[[gnu::noinline]] bool floorRunWalk(const std::uint8_t* image, std::int32_t length, std::int32_t key,
-                                    InstallerProductInfo& info) {
-    return handWrittenWalk<true>(image, length, key, info);
+    return handWrittenWalk<Kind>(image, length, key, info);
 }
 
 // Every byte of the image through the core, eight at a time.
@@ -191,25 +217,40 @@ void BM_StreamSum(benchmark::State& state) {
     setCounters(state, db.image.size());
 }
 
-template <bool (*Walk)(const std::uint8_t*, std::int32_t, std::int32_t, InstallerProductInfo&)>
+// A floor walk over the image, which must find what the library's lookup
+// finds: the same record, byte for byte.
+template <WalkKind Kind>
 void walkBenchmark(benchmark::State& state) {
     const Database& db = database(entriesOf(state), mixOf(state));
+    const auto length = static_cast<std::int32_t>(db.image.size());
     InstallerProductInfo info;
+    InstallerProductInfo expected;
+    std::memset(&info, 0, sizeof info);
+    std::memset(&expected, 0, sizeof expected);
+    if (!floorWalk<Kind>(db.image.data(), length, lastKey(state), info) ||
+        kivInst_getKivProductInfoInMem(lastKey(state), db.image.data(), length, &expected) != KIV_OK ||
+        std::memcmp(&info, &expected, sizeof info) != 0) {
+        state.SkipWithError("the walk does not find what the lookup finds");
+        return;
+    }
     for (auto _ : state) {
-        if (!Walk(db.image.data(), static_cast<std::int32_t>(db.image.size()), lastKey(state), info)) {
-            state.SkipWithError("walk failed");
-        }
+        floorWalk<Kind>(db.image.data(), length, lastKey(state), info);
         benchmark::DoNotOptimize(info);
     }
     setCounters(state, db.image.size());
 }
 
-void BM_FloorWalk(benchmark::State& state) {
-    walkBenchmark<floorWalk>(state);
+void BM_FloorStepWalk(benchmark::State& state) {
+    walkBenchmark<WalkKind::Step>(state);
 }
-
+void BM_FloorUnrolledWalk(benchmark::State& state) {
+    walkBenchmark<WalkKind::Unrolled>(state);
+}
 void BM_FloorRunWalk(benchmark::State& state) {
-    walkBenchmark<floorRunWalk>(state);
+    walkBenchmark<WalkKind::Run>(state);
+}
+void BM_FloorPrefetchWalk(benchmark::State& state) {
+    walkBenchmark<WalkKind::Prefetch>(state);
 }
 
 void BM_MemoryLookup(benchmark::State& state) {
@@ -306,7 +347,7 @@ void BM_MmapWalk(benchmark::State& state) {
             ::close(file.descriptor);
             break;
         }
-        const bool walked = (mixOf(state) == EntryMix::Usual ? floorRunWalk : floorWalk)(
+        const bool walked = (mixOf(state) == EntryMix::Usual ? floorWalk<WalkKind::Run> : floorWalk<WalkKind::Step>)(
             static_cast<const std::uint8_t*>(mapped), static_cast<std::int32_t>(file.size), lastKey(state), info);
         benchmark::DoNotOptimize(info);
         if (!walked) {
@@ -355,8 +396,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_StreamSum)->Apply(sizes);
-BENCHMARK(BM_FloorWalk)->Apply(sizes);
+BENCHMARK(BM_FloorStepWalk)->Apply(sizes);
+BENCHMARK(BM_FloorUnrolledWalk)->Apply(sizes);
 BENCHMARK(BM_FloorRunWalk)->Apply(sizes);
+BENCHMARK(BM_FloorPrefetchWalk)->Apply(sizes);
 BENCHMARK(BM_MemoryLookup)->Apply(sizes);
 BENCHMARK(BM_BareRead)->Apply(sizes);
 BENCHMARK(BM_ChunkedRead)->Apply(sizes);

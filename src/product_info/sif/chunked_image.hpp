@@ -27,6 +27,7 @@ template <class Reader>
 class ChunkedImage {
 public:
     static constexpr bool kEntryBytesOutliveVisit = false;  // the buffer is refilled as the walk goes on
+    static constexpr bool kHoldsWholeImage = false;
 
     // The buffer capacity an image of `size` bytes needs with reads of `chunk`.
     [[nodiscard]] static std::int32_t bufferCapacity(std::int32_t size, std::int32_t chunk) noexcept {
@@ -47,6 +48,9 @@ public:
         }
         return refill(offset, count);
     }
+
+    // The bytes buffered from `offset` (one bytesAt gave) on.
+    [[nodiscard]] std::int32_t heldAfter(std::int32_t offset) const noexcept { return bufferEnd_ - offset; }
 
     // Reads what is left up to the size; false when the reader ended early or
     // a read failed, here or before.

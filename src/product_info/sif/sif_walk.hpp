@@ -75,6 +75,13 @@ constexpr WalkStop stop(KivResult result, StopReason reason, std::int32_t offset
 inline constexpr std::int32_t kRun = 4;
 inline constexpr std::int32_t kRunBytes = kRun * kEntryFieldsSize;
 
+// In an image that fits a core's first cache the check's early loads buy
+// nothing, and a failed check costs a walk of mixed lengths a fifth of its
+// time: there, after a failed check, the walk takes the next entries singly
+// before it checks again (docs/benchmarks.md).
+inline constexpr std::int32_t kCachedImage = 32 * 1024;
+inline constexpr std::int32_t kSinglesAfterFailedRun = 16;
+
 }  // namespace detail
 
 // The most bytes the walk asks of its source at once.
@@ -96,10 +103,14 @@ inline bool isRunOfUsualLength(const std::uint8_t* at) noexcept {
 // An image held whole in memory. A source's bytesAt(offset, count) gives the
 // `count` bytes of the image from `offset`, valid until its next call, or
 // null when they cannot be had; the walk asks for at most kWalkWindow bytes
-// at a time and never for an offset below one it asked for before.
+// at a time and never for an offset below one it asked for before. A source
+// that does not hold the whole image says, after bytesAt, how many bytes it
+// holds from an offset on (heldAfter), so that the walk moves a pointer
+// through them and asks again only at their end.
 class MemoryImage {
 public:
     static constexpr bool kEntryBytesOutliveVisit = true;  // an entry's bytes stay valid after its visit
+    static constexpr bool kHoldsWholeImage = true;         // every byte up to the length is there
 
     explicit MemoryImage(const std::uint8_t* image) noexcept : image_(image) {}
     [[nodiscard]] const std::uint8_t* bytesAt(std::int32_t offset, std::int32_t /*count*/) const noexcept {
@@ -136,6 +147,65 @@ template <class Source>
     return detail::stop(KIV_OK, StopReason::End, kHeaderSize, 0);
 }
 
+namespace detail {
+
+// Where the walk is: the entry's offset, the bytes left after it, and, while
+// the source holds them, a pointer to its bytes and how many are held from
+// there (a whole image: all). The pointer moves with the walk, so that the
+// next entry's place is one add away from the length just loaded.
+template <class Source>
+class WalkCursor {
+public:
+    WalkCursor(Source& source, std::int32_t length) noexcept
+        : source_(source), remaining_(length - kHeaderSize) {
+        if constexpr (Source::kHoldsWholeImage) {
+            at_ = source.bytesAt(kHeaderSize, 0);
+        }
+    }
+
+    [[nodiscard]] std::int32_t start() const noexcept { return start_; }
+    [[nodiscard]] std::int32_t remaining() const noexcept { return remaining_; }
+    [[nodiscard]] const std::uint8_t* at() const noexcept { return at_; }
+
+    // Makes `count` bytes from the entry's start readable at at(); false
+    // when the source cannot supply them.
+    [[nodiscard]] bool need(std::int32_t count) noexcept {
+        if constexpr (Source::kHoldsWholeImage) {
+            return true;
+        } else {
+            if (held_ >= count) {
+                return true;
+            }
+            at_ = source_.bytesAt(start_, count);
+            held_ = at_ == nullptr ? 0 : source_.heldAfter(start_);
+            return at_ != nullptr;
+        }
+    }
+
+    // On by `step` bytes, fewer than remain.
+    void advance(std::int32_t step) noexcept {
+        start_ += step;
+        remaining_ -= step;
+        if constexpr (Source::kHoldsWholeImage) {
+            at_ += step;
+        } else if (step <= held_) {
+            at_ += step;
+            held_ -= step;
+        } else {
+            held_ = 0;  // past what is held: asked for again
+        }
+    }
+
+private:
+    Source& source_;
+    std::int32_t start_ = kHeaderSize;
+    std::int32_t remaining_;
+    const std::uint8_t* at_ = nullptr;
+    std::int32_t held_ = 0;
+};
+
+}  // namespace detail
+
 // Checks the header, then calls `visit(const EntryView&)` for each entry in
 // image order. An entry's fields are read up to the image end, whatever its
 // length says: an entry needs all 94 bytes from its start.
@@ -144,49 +214,71 @@ WalkStop walkEntries(Source& source, std::int32_t length, Visit&& visit) noexcep
     if (const WalkStop header = checkHeader(source, length); header.result != KIV_OK) {
         return header;
     }
-    std::int32_t start = kHeaderSize;
-    std::int32_t remaining = length - kHeaderSize;
+    detail::WalkCursor<Source> walk(source, length);
     std::int32_t index = 0;
-    while (remaining > 0) {
+    WalkStop stopped = detail::stop(KIV_OK, StopReason::End, length, 0);
+    // One entry of any length; false when the walk ends there (`stopped`
+    // says how).
+    auto takeOne = [&]() noexcept -> bool {
+        const std::int32_t remaining = walk.remaining();
+        if (remaining < 4) {
+            stopped = detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, walk.start(), index);
+            return false;
+        }
+        if (!walk.need(remaining < kEntryFieldsSize ? 4 : kEntryFieldsSize)) {
+            stopped = detail::stop(KIV_ERR_READ, StopReason::ReadFailed, walk.start(), index);
+            return false;
+        }
+        const std::uint8_t* entry = walk.at();
+        const std::int32_t entryLength = loadLittle<std::int32_t>(entry + kEntryLengthOffset);
+        if (entryLength <= 0) {
+            stopped = detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, walk.start(), index);
+            return false;
+        }
+        if (remaining < kEntryFieldsSize) {
+            stopped = detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, walk.start(), index);
+            return false;
+        }
+        visit(EntryView{entry, walk.start(), index, entryLength, remaining});
+        ++index;
+        if (entryLength >= remaining) {  // it claims the rest of the image, or more
+            stopped = detail::stop(KIV_OK, StopReason::End, length, index);
+            return false;
+        }
+        walk.advance(entryLength);
+        return true;
+    };
+    const bool cached = length <= detail::kCachedImage;
+    while (walk.remaining() > 0) {
         // Four entries of length 94 with more of the image after them: each
         // has its 94 bytes and moves the walk on by 94.
-        if (remaining > detail::kRunBytes) {
-            const std::uint8_t* run = source.bytesAt(start, detail::kRunBytes);
-            if (run == nullptr) {
-                return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
+        if (walk.remaining() > detail::kRunBytes) [[likely]] {
+            if (!walk.need(detail::kRunBytes)) {
+                return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, walk.start(), index);
             }
-            if (detail::isRunOfUsualLength(run)) {
+            const std::uint8_t* run = walk.at();
+            if (detail::isRunOfUsualLength(run)) [[likely]] {
                 for (std::int32_t i = 0; i < detail::kRun; ++i) {
                     const std::int32_t offset = i * kEntryFieldsSize;
-                    visit(EntryView{run + offset, start + offset, index + i, kEntryFieldsSize, remaining - offset});
+                    visit(EntryView{run + offset, walk.start() + offset, index + i, kEntryFieldsSize,
+                                    walk.remaining() - offset});
                 }
-                start += detail::kRunBytes;
-                remaining -= detail::kRunBytes;
+                walk.advance(detail::kRunBytes);
                 index += detail::kRun;
                 continue;
             }
+            if (cached) {
+                for (std::int32_t i = 0; i < detail::kSinglesAfterFailedRun && walk.remaining() > 0; ++i) {
+                    if (!takeOne()) {
+                        return stopped;
+                    }
+                }
+                continue;
+            }
         }
-        if (remaining < 4) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::StrayBytes, start, index);
+        if (!takeOne()) {
+            return stopped;
         }
-        const std::uint8_t* entry = source.bytesAt(start, remaining < kEntryFieldsSize ? 4 : kEntryFieldsSize);
-        if (entry == nullptr) {
-            return detail::stop(KIV_ERR_READ, StopReason::ReadFailed, start, index);
-        }
-        const std::int32_t entryLength = loadLittle<std::int32_t>(entry + kEntryLengthOffset);
-        if (entryLength <= 0) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::LengthNotPositive, start, index);
-        }
-        if (remaining < kEntryFieldsSize) {
-            return detail::stop(KIV_ERR_BUFFER, StopReason::EntryCutShort, start, index);
-        }
-        visit(EntryView{entry, start, index, entryLength, remaining});
-        ++index;
-        if (entryLength >= remaining) {
-            break;  // it claims the rest of the image, or more
-        }
-        start += entryLength;
-        remaining -= entryLength;
     }
     return detail::stop(KIV_OK, StopReason::End, length, index);
 }
