@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cipher/digit_cipher.hpp"
+#include "cipher/digit_cipher_tables.hpp"
 #include "common/allocation.hpp"
 #include "common/result_codes.hpp"
 #include "dev_kiveu_KivEndUser.h"
@@ -46,33 +47,30 @@ char narrowDigit(jchar c) noexcept {
 
 using CipherOperation = KivResult (*)(KivHandle, char*, std::int32_t) noexcept;
 
-// The array is rewritten only when the cipher accepts it; a rejected array
+// The count is checked before any element is read, and the digits are
+// copied through the stack: no elements pinned, nothing allocated. The
+// array is rewritten only when the cipher accepts it; a rejected array
 // keeps every element, high bytes included.
 jint transformDigits(JNIEnv* env, jlong handle, jcharArray digits, CipherOperation operation) noexcept {
     if (digits == nullptr) {
         return KIV_ERR_BAD_ARGUMENT;
     }
     const jsize count = env->GetArrayLength(digits);
-    CharArrayElements elements(env, digits);
-    if (!elements) {
-        return KIV_ERR_NO_MEMORY;
+    if (count > static_cast<jsize>(cipher::kMaxDigits)) {
+        return KIV_ERR_BAD_ARGUMENT;
     }
-    const auto size = static_cast<std::size_t>(count);
-    const ByteBlock bytes(size);
-    if (size > 0 && !bytes) {
-        return KIV_ERR_NO_MEMORY;
-    }
-    char none = 0;  // an empty array has nothing to copy, so nothing is allocated
-    auto* chars = size > 0 ? reinterpret_cast<char*>(bytes.data()) : &none;
-    for (std::size_t i = 0; i < size; ++i) {
-        chars[i] = narrowDigit(elements.get()[i]);
+    jchar elements[cipher::kMaxDigits];
+    char chars[cipher::kMaxDigits];
+    env->GetCharArrayRegion(digits, 0, count, elements);
+    for (jsize i = 0; i < count; ++i) {
+        chars[i] = narrowDigit(elements[i]);
     }
     const KivResult result = operation(handleFromJava(handle), chars, static_cast<std::int32_t>(count));
-    if (result == KIV_OK) {
-        for (std::size_t i = 0; i < size; ++i) {
-            elements.get()[i] = static_cast<jchar>(static_cast<unsigned char>(chars[i]));
+    if (result == KIV_OK && count > 0) {
+        for (jsize i = 0; i < count; ++i) {
+            elements[i] = static_cast<jchar>(static_cast<unsigned char>(chars[i]));
         }
-        elements.commit();
+        env->SetCharArrayRegion(digits, 0, count, elements);
     }
     return result;
 }
@@ -134,9 +132,9 @@ struct ResolvedFields {
         if (type == nullptr) {
             return nullptr;
         }
+        // The class's local reference goes when the native method returns.
         const jclass objectClass = env->GetObjectClass(object);
         const bool exact = objectClass != nullptr && env->IsSameObject(objectClass, type) == JNI_TRUE;
-        env->DeleteLocalRef(objectClass);
         return exact ? ids : nullptr;
     }
 
@@ -224,14 +222,21 @@ void releaseVersionStrings(JNIEnv* env) noexcept {
     }
 }
 
+// The version record never changes either: it is filled once, at the first
+// load (or the first getVersion, where no load came before), and every
+// getVersion reads its numbers from there.
+const KivVersion& versionRecord() noexcept {
+    static const KivVersion record = [] {
+        KivVersion filled;
+        GetKivVersion(&filled);  // of a record it never fails
+        return filled;
+    }();
+    return record;
+}
+
 void makeVersionStrings(JNIEnv* env) noexcept {
     releaseVersionStrings(env);
-    KivVersion version;
-    // GCOVR_EXCL_START: GetKivVersion of a record never fails
-    if (GetKivVersion(&version) != KIV_OK) {
-        return;
-    }
-    // GCOVR_EXCL_STOP
+    const KivVersion& version = versionRecord();
     for (std::size_t i = 0; i < kVersionFieldCount; ++i) {
         if (kVersionFields[i].text != nullptr) {
             const jstring local = env->NewStringUTF(kVersionFields[i].text(version));
@@ -432,8 +437,7 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getVersion(JNIEnv* env, jclass 
     if (info == nullptr) {
         return KIV_ERR_BAD_ARGUMENT;
     }
-    KivVersion version;
-    const KivResult result = GetKivVersion(&version);
+    const KivVersion& version = kiv::jni::versionRecord();
     const jfieldID* cached = kiv::jni::versionFields.usableFor(env, info);
     FieldWriter out(env, info, cached);
     for (std::size_t i = 0; i < kiv::jni::kVersionFieldCount; ++i) {
@@ -446,7 +450,7 @@ JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getVersion(JNIEnv* env, jclass 
             out.setInt(field.field.name, field.number(version));
         }
     }
-    return out.failed() ? out.failure() : result;
+    return out.failed() ? out.failure() : KIV_OK;
 }
 
 JNIEXPORT jint JNICALL Java_dev_kiveu_KivEndUser_getKivProductInfo(JNIEnv* env, jclass /*type*/,

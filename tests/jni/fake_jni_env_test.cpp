@@ -35,7 +35,6 @@ struct FakeObject {
 };
 
 struct FakeJvm {
-    bool failCharElements = false;
     bool failLongElements = false;
     bool failStringChars = false;
     bool failNewString = false;
@@ -45,6 +44,8 @@ struct FakeJvm {
     std::string classFound;                         // the one class FindClass finds
     int exceptionsRaised = 0;                       // by FindClass, cleared by ExceptionClear
     int elementsTaken = 0;                          // array elements and string chars not yet released
+    int charRegionReads = 0;
+    bool regionOutOfBounds = false;                 // a region call the JVM would refuse with an exception
     std::vector<std::unique_ptr<FakeObject>> made;  // strings and arrays the bridge created
     std::vector<std::string> fieldNames;            // a field's ID is its index + 1
 };
@@ -89,6 +90,28 @@ void JNICALL releaseElements(JNIEnv*, Array array, Element* copy, jint mode) {
     }
     --jvm->elementsTaken;
     delete[] copy;
+}
+
+// Regions of a char array, copied as a JVM copies them; one that does not
+// lie within the array is noted and not copied.
+bool regionFits(jcharArray array, jsize start, jsize length) {
+    const bool fits = start >= 0 && length >= 0 &&
+                      static_cast<std::size_t>(start) + static_cast<std::size_t>(length) <= object(array)->chars.size();
+    jvm->regionOutOfBounds |= !fits;
+    return fits;
+}
+
+void JNICALL getCharArrayRegion(JNIEnv*, jcharArray array, jsize start, jsize length, jchar* to) {
+    ++jvm->charRegionReads;
+    if (regionFits(array, start, length)) {
+        std::copy_n(object(array)->chars.begin() + start, length, to);
+    }
+}
+
+void JNICALL setCharArrayRegion(JNIEnv*, jcharArray array, jsize start, jsize length, const jchar* from) {
+    if (regionFits(array, start, length)) {
+        std::copy_n(from, length, object(array)->chars.begin() + start);
+    }
 }
 
 // A Java string made by the test holds its UTF-16 units in `chars`; one the
@@ -186,8 +209,8 @@ protected:
     FakeJniEnv() {
         jvm = &state;
         table.GetArrayLength = getArrayLength;
-        table.GetCharArrayElements = getElements<jcharArray, jchar, &FakeObject::chars, &FakeJvm::failCharElements>;
-        table.ReleaseCharArrayElements = releaseElements<jcharArray, jchar, &FakeObject::chars>;
+        table.GetCharArrayRegion = getCharArrayRegion;
+        table.SetCharArrayRegion = setCharArrayRegion;
         table.GetLongArrayElements = getElements<jlongArray, jlong, &FakeObject::longs, &FakeJvm::failLongElements>;
         table.ReleaseLongArrayElements = releaseElements<jlongArray, jlong, &FakeObject::longs>;
         table.GetStringLength = getStringLength;
@@ -209,6 +232,7 @@ protected:
     }
     ~FakeJniEnv() override {
         EXPECT_EQ(state.elementsTaken, 0) << "elements or chars taken and not released";
+        EXPECT_FALSE(state.regionOutOfBounds) << "a region outside its array";
         jvm = nullptr;
     }
 
@@ -234,12 +258,24 @@ FakeObject digits(const char* text) {
     return array;
 }
 
-TEST_F(FakeJniEnv, DigitsWithoutElementsAreNoMemoryAndLeftAsTheyWere) {
-    FakeObject array = digits("123456");
-    state.failCharElements = true;
-    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&array)),
-              KIV_ERR_NO_MEMORY);
-    EXPECT_EQ(array.chars, digits("123456").chars);
+// The count is checked first: an array longer than 24 is refused before
+// any element is read, and keeps every element; 24 digits are served.
+TEST_F(FakeJniEnv, DigitsOverTheLongestAreRefusedUnread) {
+    FakeObject tooLong = digits("1234567890123456789012345");
+    tooLong.chars[3] = 0x0131;  // a high byte the bridge must not touch either
+    const std::vector<jchar> before = tooLong.chars;
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&tooLong)),
+              KIV_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doDecrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&tooLong)),
+              KIV_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(tooLong.chars, before);
+    EXPECT_EQ(state.charRegionReads, 0);
+
+    FakeObject longest = digits("123456789012345678901234");
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&longest)), KIV_OK);
+    EXPECT_NE(longest.chars, digits("123456789012345678901234").chars);
+    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doDecrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&longest)), KIV_OK);
+    EXPECT_EQ(longest.chars, digits("123456789012345678901234").chars);
 }
 
 // Each char that is not '0'-'9' as a whole 16-bit value is refused, below
@@ -258,13 +294,16 @@ TEST_F(FakeJniEnv, CharsThatAreNotDigitsAreRefused) {
     EXPECT_NE(array.chars, digits("123456").chars);
 }
 
-// An empty array has nothing to copy: 0 whatever the allocator does.
-TEST_F(FakeJniEnv, EmptyDigitsNeedNoMemory) {
-    FakeObject empty;
-    kiv::fault_injection::failNthAllocation(1);
-    EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&empty)), KIV_OK);
-    EXPECT_EQ(kiv::fault_injection::allocationsSinceArmed(), 0U);
-    kiv::fault_injection::failNthAllocation(0);
+// The digits go through the stack: no call allocates, whatever its length.
+TEST_F(FakeJniEnv, DigitsNeedNoMemory) {
+    for (const char* text : {"", "7", "123456789012345678901234"}) {
+        SCOPED_TRACE(text);
+        FakeObject array = digits(text);
+        kiv::fault_injection::failNthAllocation(1);
+        EXPECT_EQ(Java_dev_kiveu_KivEndUser_doEncrypt(&env, nullptr, 0, reinterpret_cast<jcharArray>(&array)), KIV_OK);
+        EXPECT_EQ(kiv::fault_injection::allocationsSinceArmed(), 0U);
+        kiv::fault_injection::failNthAllocation(0);
+    }
 }
 
 // A long whose low 32 bits are zero is no handle, whatever its high half.

@@ -137,6 +137,6 @@ public final class BridgeBenchmark {
         row("doEncrypt, 24 digits", encrypt, "empty native method", emptyEncrypt, "");
         row("getKivProductInfo, one-entry file", lookup, "C lookup from Java + empty native", cLookup + emptyLookup,
                 "<= 1.1");
-        row("getVersion", getVersion, "empty native method", emptyVersion, "<= 100");
+        row("getVersion", getVersion, "empty native method", emptyVersion, "<= 30");
     }
 }

@@ -2,7 +2,6 @@ package dev.kiveu;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import java.util.function.IntSupplier;
@@ -10,7 +9,8 @@ import org.junit.jupiter.api.Test;
 
 /**
  * Each bridge method that allocates, run with its first, second, ... allocation failing until it
- * runs through: every failing run returns 17 and leaves the caller's array as it was.
+ * runs through: every failing run returns 17 and leaves the caller's array as it was. The cipher
+ * works on the stack and allocates nothing.
  */
 class AllocationSweepTest {
     private interface Check {
@@ -36,7 +36,7 @@ class AllocationSweepTest {
     }
 
     @Test
-    void cipherByteCopy() {
+    void cipherAllocatesNothing() {
         for (boolean encrypt : new boolean[] {true, false}) {
             char[] digits = "0123456789".toCharArray();
             char[] before = digits.clone();
@@ -47,7 +47,7 @@ class AllocationSweepTest {
                                             ? KivEndUser.doEncrypt(0, digits)
                                             : KivEndUser.doDecrypt(0, digits),
                             () -> assertArrayEquals(before, digits));
-            assertTrue(failing >= 1, "the byte copy allocates");
+            assertEquals(0, failing, "the cipher allocates");
         }
     }
 
