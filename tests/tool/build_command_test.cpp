@@ -334,6 +334,42 @@ TEST(KivtoolOutputFiles, LongNamesPermissionsAndLinks) {
 #endif
 }
 
+#ifndef _WIN32
+// --force keeps every permission bit of the file it replaces, each on its
+// own; a new file takes what the umask leaves of rw for everyone.
+TEST(KivtoolOutputFiles, ReplacedFilesKeepTheirModeAndNewOnesTakeTheUmask) {
+    namespace fs = std::filesystem;
+    const TempDirectory dir;
+    writeText(dir / "in.json", R"([{"key": 1}])");
+    const std::string in = (dir / "in.json").string();
+    const fs::path target = dir / "db.sif";
+    for (const unsigned mode : {0600U, 0640U, 0604U, 0460U, 0751U, 0444U, 0777U, 02750U}) {
+        SCOPED_TRACE(mode);
+        writeText(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(mode)), 0);
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        const auto before = status.st_mode & 07777U;  // setgid stays only for a member of the group
+        const ToolRun replaced = kivtool({"build", in, "-o", target.string(), "--force"});
+        ASSERT_EQ(replaced.status, kivtool::kExitOk) << replaced.err;
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777U, before);
+        EXPECT_EQ(fs::file_size(target), 126U);
+    }
+    for (const unsigned mask : {022U, 077U, 0U, 027U}) {
+        SCOPED_TRACE(mask);
+        fs::remove(target);
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        const ToolRun made = kivtool({"build", in, "-o", target.string()});
+        ::umask(before);
+        ASSERT_EQ(made.status, kivtool::kExitOk) << made.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777U, 0666U & ~mask);
+    }
+}
+#endif
+
 #if !defined(_WIN32)
 // Links are followed by the system, by its rules for this user, never by
 // kivtool: a loop is refused, and so is a link the kernel will not follow

@@ -96,4 +96,104 @@ TEST(KivtoolDiffEdges, ComparesTheFirstEntryOfEachKeyDownToTheLastField) {
     EXPECT_EQ(differences["changed"][0]["fields"], json({{"oemRelease", {{"from", 1}, {"to", 2}}}}));
 }
 
+// Every field is compared whole: a change in its top bit (the sign of a
+// number, the last stored byte of a bitmap) and one in its lowest bit each
+// show, in the field's own notation, in text and in JSON.
+void flip(std::int16_t& value, bool top) {
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value) ^ (top ? 0x8000U : 1U));
+}
+void flip(std::int32_t& value, bool top) {
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) ^ (top ? 0x80000000U : 1U));
+}
+void flip(std::uint8_t (&bytes)[8], bool top) {
+    bytes[top ? 7 : 0] ^= top ? 0x80U : 1U;
+}
+std::int64_t valueOf(std::int16_t value) {
+    return value;
+}
+std::int64_t valueOf(std::int32_t value) {
+    return value;
+}
+std::int64_t valueOf(const std::uint8_t (&bytes)[8]) {
+    return static_cast<std::int64_t>(kiv::test::littleEndian(bytes));
+}
+std::string shown(std::int16_t value) {
+    return std::to_string(value);
+}
+std::string shown(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string shown(const std::uint8_t (&bytes)[8]) {
+    return hexValue(bytes);
+}
+
+struct FieldChange {
+    const char* name;
+    void (*change)(InstallerProductInfo&, bool top);
+    std::string (*text)(const InstallerProductInfo&);
+    std::int64_t (*value)(const InstallerProductInfo&);
+};
+
+#define KIV_FIELD_CHANGE(field)                                                        \
+    FieldChange {                                                                      \
+        #field, [](InstallerProductInfo& p, bool top) { flip(p.field, top); },         \
+            [](const InstallerProductInfo& p) { return shown(p.field); },              \
+            [](const InstallerProductInfo& p) { return valueOf(p.field); }             \
+    }
+
+const FieldChange kFieldChanges[] = {
+    KIV_FIELD_CHANGE(structureSize),
+    KIV_FIELD_CHANGE(productIdentifier),
+    KIV_FIELD_CHANGE(productRevision),
+    KIV_FIELD_CHANGE(productPlatformsControlValue),
+    KIV_FIELD_CHANGE(productPlatformsBitmap),
+    KIV_FIELD_CHANGE(productLocalesControlValue),
+    KIV_FIELD_CHANGE(productLocalesBitmap),
+    KIV_FIELD_CHANGE(defaultProductLocaleControlValue),
+    KIV_FIELD_CHANGE(defaultProductLocaleBitmap),
+    KIV_FIELD_CHANGE(seatNumber),
+    KIV_FIELD_CHANGE(productAttributesControlValue),
+    KIV_FIELD_CHANGE(productAttributesBitmap),
+    KIV_FIELD_CHANGE(deliveryMethodsControlValue),
+    KIV_FIELD_CHANGE(deliveryMethodsBitmap),
+    KIV_FIELD_CHANGE(expirationType),
+    KIV_FIELD_CHANGE(expirationValue),
+    KIV_FIELD_CHANGE(customerAttributesControlValue),
+    KIV_FIELD_CHANGE(customerAttributesBitmap),
+    KIV_FIELD_CHANGE(customerIdentifier),
+    KIV_FIELD_CHANGE(oemIdentifier),
+    KIV_FIELD_CHANGE(oemRelease),
+};
+
+#undef KIV_FIELD_CHANGE
+
+TEST(KivtoolDiffEdges, EveryFieldIsComparedWholeInItsOwnNotation) {
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top ? "top bit" : "lowest bit");
+        SifImageBuilder before;
+        SifImageBuilder after;
+        std::string expected;
+        json changed = json::array();
+        std::int32_t key = 100;
+        for (const FieldChange& field : kFieldChanges) {
+            const InstallerProductInfo from = distinctProductInfo(key);
+            InstallerProductInfo to = from;
+            field.change(to, top);
+            before.entry(key, from);
+            after.entry(key, to);
+            expected += "key " + std::to_string(key) + ": " + field.name + " " + field.text(from) + " -> " +
+                        field.text(to) + "\n";
+            changed.push_back({{"key", key}, {"fields", {{field.name, {{"from", field.value(from)}, {"to", field.value(to)}}}}}});
+            ++key;
+        }
+        const TempFile a(before.bytes());
+        const TempFile b(after.bytes());
+        const ToolRun text = kivtool({"diff", a.string(), b.string()});
+        EXPECT_EQ(text.status, kivtool::kExitFailed) << text.err;
+        EXPECT_EQ(text.out, expected);
+        const ToolRun report = kivtool({"diff", "--json", a.string(), b.string()});
+        EXPECT_EQ(json::parse(report.out)["changed"], changed);
+    }
+}
+
 }  // namespace

@@ -31,8 +31,8 @@ cp products.sif expected.sif
 
 # faulted NAME SYSCALL ERROR REASON: build over products.sif with SYSCALL failing with ERROR.
 faulted() {
-    local name="$1" syscall="$2" error="$3" reason="$4" status=0
-    "$strace" -f -o /dev/null -e trace="$syscall" -e inject="$syscall":error="$error":when=1 \
+    local name="$1" syscall="$2" error="$3" reason="$4" when="${5:-1}" status=0
+    "$strace" -f -o /dev/null -e trace="$syscall" -e inject="$syscall":error="$error":when="$when" \
         "$kivtool" build new.json -o products.sif --force >out.txt 2>err.txt || status=$?
     [ "$status" = 1 ] || fail "$name: exited $status"
     grep -q "^kivtool: error: cannot write products.sif: $reason\$" err.txt || fail "$name: said $(cat err.txt)"
@@ -46,6 +46,49 @@ faulted() {
 faulted "a full disk" write ENOSPC "No space left on device"
 faulted "a failed flush to disk" fsync EIO "Input/output error"
 faulted "a failed rename" rename EXDEV "Invalid cross-device link"
+
+# Which call of SYSCALL, counted from 1, is the first on the build's new
+# file (strace -y names each descriptor's file): the one to make fail.
+call_on_new_file() {
+    local syscall="$1"
+    "$strace" -f -y -o calls.txt -e trace="$syscall" "$kivtool" build new.json -o probe.sif >/dev/null
+    awk -v call="$syscall(" 'index($0, call) { n++; if (index($0, ".kivtool-unfinished-")) { print n; exit } }' calls.txt
+    rm -f calls.txt probe.sif
+}
+when="$(call_on_new_file close)"
+[ -n "$when" ] || fail "no close of the build's new file was seen"
+faulted "a failed close of the new file" close EIO "Input/output error" "$when"
+
+# A write to the new file interrupted by a signal is made again.
+when="$(call_on_new_file write)"
+[ -n "$when" ] || fail "no write to the build's new file was seen"
+status=0
+"$strace" -f -o /dev/null -e trace=write -e inject=write:error=EINTR:when="$when" \
+    "$kivtool" build new.json -o interrupted.sif >out.txt 2>err.txt || status=$?
+[ "$status" = 0 ] || fail "a build whose write was interrupted exited $status: $(cat err.txt)"
+"$kivtool" build new.json -o reference.sif >/dev/null
+cmp -s interrupted.sif reference.sif || fail "a build whose write was interrupted wrote other bytes"
+rm -f interrupted.sif reference.sif
+
+# A FIFO is read as a pipe is, to its writer's end, however late the writer
+# comes and however it pauses: the same answers as the file.
+"$kivtool" build new.json -o late.sif >/dev/null
+mkfifo late.fifo
+for command in check "dump --json"; do
+    (sleep 0.3; head -c 1000 late.sif; sleep 0.3; tail -c +1001 late.sif) > late.fifo &
+    writer=$!
+    status=0
+    # shellcheck disable=SC2086
+    "$kivtool" $command late.fifo > from-fifo.txt 2>err.txt || status=$?
+    kill "$writer" 2>/dev/null || true  # a writer still waiting for a reader that never came
+    wait "$writer" 2>/dev/null || true
+    [ "$status" = 0 ] || fail "$command of a FIFO with a late writer exited $status: $(cat err.txt)"
+    # shellcheck disable=SC2086
+    "$kivtool" $command late.sif > from-file.txt
+    sed 's/late\.fifo/late.sif/g' from-fifo.txt | cmp -s - from-file.txt ||
+        fail "$command of a FIFO with a late writer said $(head -c 300 from-fifo.txt)"
+done
+rm -f late.sif late.fifo from-fifo.txt from-file.txt
 
 # A read that fails part of the way, on standard input and on a file: an
 # error naming the input and the reason, never taken for the input's end.
