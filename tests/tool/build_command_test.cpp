@@ -449,6 +449,70 @@ TEST(KivtoolBuildEdges, BitmapTextAtItsLimits) {
     }
 }
 
+// Each kind of number on both sides of each edge of its range, and the
+// hex notations beside what merely looks like them; what is accepted is
+// checked through a lookup of what was built.
+TEST(KivtoolBuildEdges, EveryKindOfValueOnBothSidesOfItsEdges) {
+    const TempDirectory dir;
+    struct Case {
+        const char* field;
+        const char* text;      // as it stands in the JSON
+        const char* expected;  // lookup --json's value, or null: refused
+    };
+    const Case cases[] = {
+        {"oemRelease", "-32768", "-32768"},
+        {"oemRelease", "32767", "32767"},
+        {"oemRelease", "-32769", nullptr},
+        {"oemRelease", "32768", nullptr},
+        {"oemRelease", "-0", "0"},
+        {"productRevision", "-2147483648", "-2147483648"},
+        {"productRevision", "2147483647", "2147483647"},
+        {"productRevision", "-2147483649", nullptr},
+        {"productRevision", "2147483648", nullptr},
+        {"seatNumber", "1e2", nullptr},
+        {"seatNumber", "1.0", nullptr},
+        {"seatNumber", "1E0", nullptr},
+        {"seatNumber", "\"5\"", nullptr},
+        {"seatNumber", "null", nullptr},
+        {"key", "-2147483648", "-2147483648"},
+        {"key", "2147483647", "2147483647"},
+        {"key", "-2147483649", nullptr},
+        {"productLocalesBitmap", "-9223372036854775808", "-9223372036854775808"},
+        {"productLocalesBitmap", "18446744073709551615", "-1"},
+        {"productLocalesBitmap", "9223372036854775808", "-9223372036854775808"},
+        {"productLocalesBitmap", "-9223372036854775809", nullptr},
+        {"productLocalesBitmap", "18446744073709551616", nullptr},
+        {"productLocalesBitmap", "\"0X1\"", "1"},
+        {"productLocalesBitmap", "\"0xaBcD\"", "43981"},
+        {"productLocalesBitmap", "\"0x7FFFFFFFFFFFFFFF\"", "9223372036854775807"},
+        {"productLocalesBitmap", "\"abcdefABCDEF0123\"", "2522560932936142251"},  // the bytes ab cd ef ...
+        {"productLocalesBitmap", "\" 0x1\"", nullptr},
+        {"productLocalesBitmap", "\"0x1 \"", nullptr},
+        {"productLocalesBitmap", "\"-0x1\"", nullptr},
+        {"productLocalesBitmap", "\"0x-1\"", nullptr},
+        {"productLocalesBitmap", "\"0x+1\"", nullptr},
+        {"productLocalesBitmap", "\"0x1_0\"", nullptr},
+        {"productLocalesBitmap", "\"0xG\"", nullptr},
+        {"productLocalesBitmap", "\"x1\"", nullptr},
+        {"productLocalesBitmap", "1.0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const bool isKey = std::string(c.field) == "key";
+        writeText(dir / "in.json", std::string("[{") + (isKey ? "" : "\"key\": 1, ") + "\"" + c.field +
+                                       "\": " + c.text + "}]");
+        const ToolRun run = kivtool({"build", (dir / "in.json").string(), "-o", (dir / "out.sif").string(), "--force"});
+        if (c.expected == nullptr) {
+            EXPECT_EQ(run.status, kivtool::kExitFailed);
+            EXPECT_NE(run.err.find(std::string("field \"") + c.field + "\""), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.status, kivtool::kExitOk) << run.err;
+        const json entry = json::parse(kivtool({"dump", "--json", (dir / "out.sif").string()}).out).at(0);
+        EXPECT_EQ(entry.at(c.field).dump(), c.expected);
+    }
+}
+
 // The largest image, 2,147,483,647 bytes: build writes it (to a stream that
 // keeps nothing, so that no disk is needed), and refuses one byte more
 // before anything is written; check and lookup read it whole (a sparse file).
