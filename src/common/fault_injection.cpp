@@ -16,6 +16,7 @@ std::atomic<std::int32_t> readOutcomeAtEnd{0};
 std::atomic<PathHook> statusToOpenHook{nullptr};
 std::atomic<PathHook> whileOpenHook{nullptr};
 std::atomic<std::int32_t> chunk{0};
+std::atomic<std::int64_t> bytesRead{0};
 
 }  // namespace
 
@@ -27,6 +28,7 @@ void reset() noexcept {
     setBetweenStatusAndOpen(nullptr);
     setWhileOpen(nullptr);
     setReadChunk(0);
+    bytesRead.store(0, std::memory_order_relaxed);
 }
 
 void failNthAllocation(std::uint64_t n) noexcept {
@@ -94,9 +96,16 @@ bool shapeRead(std::int32_t& count, std::int32_t& outcome) noexcept {
 }
 
 void readDone(std::int32_t got) noexcept {
+    if (got > 0) {
+        bytesRead.fetch_add(got, std::memory_order_relaxed);
+    }
     if (got > 0 && bytesBeforeReadsEnd.load(std::memory_order_relaxed) > 0) {
         bytesBeforeReadsEnd.fetch_sub(got, std::memory_order_relaxed);
     }
+}
+
+std::int64_t bytesReadSinceReset() noexcept {
+    return bytesRead.load(std::memory_order_relaxed);
 }
 
 void setBetweenStatusAndOpen(PathHook hook) noexcept {

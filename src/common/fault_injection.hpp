@@ -40,6 +40,8 @@ void endReadsAfter(std::int64_t bytes, std::int32_t outcome) noexcept;
 bool shapeRead(std::int32_t& count, std::int32_t& outcome) noexcept;
 // Told after each read what it returned.
 void readDone(std::int32_t got) noexcept;
+// What all reads since reset() returned, in bytes.
+std::int64_t bytesReadSinceReset() noexcept;
 
 // Called with the path between a file's status and its open, so that a test
 // can replace or remove the file there; null for none.

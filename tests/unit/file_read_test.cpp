@@ -54,6 +54,40 @@ void putAFifoAtThePath(const char* path) {
 }
 #endif
 
+// Another program appends to the file once it is open: the lookup reads
+// the size the file's status gave and not a byte more, whatever the size of
+// its reads, and answers for the file as it was.
+std::vector<std::uint8_t> appended;
+
+void appendToThePath(const char* path) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(appended.data()), static_cast<std::streamsize>(appended.size()));
+}
+
+TEST_F(FileRead, AFileThatGrowsWhileReadIsReadToItsSizeAlone) {
+    SifImageBuilder image;
+    for (std::int32_t key = 1; key <= 30; ++key) {
+        image.entry(key, distinctProductInfo(key), key % 4 == 0 ? 131 : 94);
+    }
+    const auto size = static_cast<std::size_t>(image.size());
+    appended = SifImageBuilder().entry(99, distinctProductInfo(99)).bytes();
+    appended.erase(appended.begin(), appended.begin() + 32);  // an entry, without a header
+    for (const std::int32_t chunk : {0, 7, 100, 1000}) {
+        for (const std::int32_t key : {30, 99}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", key " << key);
+            const TempFile file(image.bytes());
+            faults::reset();
+            faults::setReadChunk(chunk);
+            faults::setWhileOpen(appendToThePath);
+            InstallerProductInfo info = defaultProductInfo();
+            EXPECT_EQ(kivInst_getKivProductInfo(key, file.string().c_str(), &info),
+                      key == 30 ? KIV_OK : KIV_ERR_NOT_FOUND);
+            EXPECT_EQ(faults::bytesReadSinceReset(), static_cast<std::int64_t>(size));
+            EXPECT_EQ(std::filesystem::file_size(file.path()), size + appended.size()) << "the file grew";
+        }
+    }
+}
+
 TEST_F(FileRead, FileGoneBetweenStatusAndOpenCannotBeOpened) {
     const TempFile file(SifImageBuilder().entry(1, distinctProductInfo(1)).bytes());
     faults::setBetweenStatusAndOpen(removeThePath);
