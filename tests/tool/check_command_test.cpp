@@ -214,6 +214,63 @@ TEST(KivtoolCheckEdges, WhatFollowsTheLastEntryIsNamedForWhatItIs) {
     EXPECT_EQ(kivtool({"check", whole.string()}).status, kivtool::kExitOk);
 }
 
+// A fault is reported at its own byte and entry wherever it lies: the
+// first entry, inside or just after a run of the usual length, among mixed
+// lengths, and past the first chunks a file is read in; from the file
+// (read in chunks) and from standard input (held whole) alike.
+TEST(KivtoolCheckEdges, AFaultIsReportedAtItsOwnByteAndEntry) {
+    const InstallerProductInfo p = distinctProductInfo(8);
+    struct Fault {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // put where the entry would start
+        std::string said;                 // after "byte N, entry K: entry K "
+        bool last;                        // the image ends with it
+    };
+    const Fault faults[] = {
+        {"length 0", {0, 0, 0, 0}, "has length 0", false},
+        {"negative length", {0xFF, 0xFF, 0xFF, 0xFF}, "has length -1", false},
+        {"cut short", {94, 0, 0, 0, 1, 0}, "is cut short: 6 bytes are left", true},
+    };
+    for (const std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{8},
+                                 std::size_t{2000}, std::size_t{5000}}) {
+        for (const bool mixed : {false, true}) {
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(testing::Message() << fault.name << " at entry " << at << (mixed ? ", mixed" : ""));
+                SifImageBuilder image;
+                std::size_t offset = 32;
+                for (std::size_t i = 0; i < at; ++i) {
+                    const std::int32_t length = mixed && i % 3 == 1 ? 94 + static_cast<std::int32_t>(i % 50) : 94;
+                    image.entry(static_cast<std::int32_t>(i), p, length);
+                    offset += static_cast<std::size_t>(length);
+                }
+                image.raw(fault.bytes);
+                if (!fault.last) {
+                    image.raw(std::vector<std::uint8_t>(90, 0)).entry(1, p).entry(2, p).entry(3, p).entry(4, p);
+                }
+                const std::string where =
+                    "byte " + std::to_string(offset) + ", entry " + std::to_string(at) + ": entry " + std::to_string(at) +
+                    " " + fault.said;
+                const TempFile file(image.bytes());
+                const ToolRun fromFile = kivtool({"check", file.string()});
+                EXPECT_EQ(fromFile.status, kivtool::kExitFailed);
+                EXPECT_EQ(fromFile.err.rfind("kivtool: error: " + file.string() + ": " + where, 0), 0U) << fromFile.err;
+                const ToolRun fromInput = kivtool({"check", "-"}, asText(image.bytes()));
+                EXPECT_EQ(fromInput.err.rfind("kivtool: error: standard input: " + where, 0), 0U) << fromInput.err;
+                const ToolRun asJson = kivtool({"check", "--json", file.string()});
+                const json verdict = json::parse(asJson.out);
+                EXPECT_EQ(verdict["fault"]["offset"], offset);
+                EXPECT_EQ(verdict["fault"]["entry"], at);
+                EXPECT_EQ(verdict["entries"], at);
+                // dump reads the file in chunks as it prints.
+                const ToolRun dumped = kivtool({"dump", "--format", "csv", "--fields", "offset", file.string()});
+                EXPECT_EQ(dumped.status, kivtool::kExitFailed);
+                EXPECT_EQ(dumped.err.rfind("kivtool: error: " + file.string() + ": " + where, 0), 0U) << dumped.err;
+                EXPECT_EQ(linesOf(dumped.out).size(), at + 1);
+            }
+        }
+    }
+}
+
 // Out of order, among many keys, every repeat is counted and the first ones
 // named are the first in image order, as a map of every key finds them.
 TEST(KivtoolCheckEdges, RepeatedKeysInAnyOrderAreAllFound) {
