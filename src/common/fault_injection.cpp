@@ -17,6 +17,7 @@ std::atomic<PathHook> statusToOpenHook{nullptr};
 std::atomic<PathHook> whileOpenHook{nullptr};
 std::atomic<std::int32_t> chunk{0};
 std::atomic<std::int64_t> bytesRead{0};
+std::atomic<std::int64_t> heldBlocks{0};
 
 }  // namespace
 
@@ -101,6 +102,22 @@ void readDone(std::int32_t got) noexcept {
     }
     if (got > 0 && bytesBeforeReadsEnd.load(std::memory_order_relaxed) > 0) {
         bytesBeforeReadsEnd.fetch_sub(got, std::memory_order_relaxed);
+    }
+}
+
+std::int64_t blocksHeld() noexcept {
+    return heldBlocks.load(std::memory_order_relaxed);
+}
+
+void blockTaken(const void* block) noexcept {
+    if (block != nullptr) {
+        heldBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void blockReleased(const void* block) noexcept {
+    if (block != nullptr) {
+        heldBlocks.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 

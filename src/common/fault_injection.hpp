@@ -20,6 +20,11 @@ void failNthAllocation(std::uint64_t n) noexcept;
 std::uint64_t allocationsSinceArmed() noexcept;
 // Asked by allocateBlock: whether this allocation is the one to fail.
 bool failsNow() noexcept;
+// The blocks allocateBlock gave and releaseBlock has not yet taken back, so
+// that a test sees every failure path release what it took.
+std::int64_t blocksHeld() noexcept;
+void blockTaken(const void* block) noexcept;
+void blockReleased(const void* block) noexcept;
 
 // The next `opens` opens and `reads` reads are interrupted (EINTR) before
 // they do anything.

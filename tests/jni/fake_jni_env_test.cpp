@@ -232,6 +232,7 @@ protected:
     }
     ~FakeJniEnv() override {
         EXPECT_EQ(state.elementsTaken, 0) << "elements or chars taken and not released";
+        EXPECT_EQ(kiv::fault_injection::blocksHeld(), blocksAtStart) << "native memory taken and not released";
         EXPECT_FALSE(state.regionOutOfBounds) << "a region outside its array";
         jvm = nullptr;
     }
@@ -239,6 +240,7 @@ protected:
     FakeJvm state;
     JNINativeInterface_ table{};
     JNIEnv env{};
+    const std::int64_t blocksAtStart = kiv::fault_injection::blocksHeld();
 };
 
 // A Java string of ASCII text (a path made by the test).
@@ -320,6 +322,7 @@ TEST_F(FakeJniEnv, InitWithoutElementsFreesTheHandleAndIsNoMemory) {
     EXPECT_EQ(Java_dev_kiveu_KivEndUser_init(&env, nullptr, 0, reinterpret_cast<jlongArray>(&handles)),
               KIV_ERR_NO_MEMORY);
     EXPECT_EQ(handles.longs[0], 0);
+    EXPECT_EQ(kiv::fault_injection::blocksHeld(), blocksAtStart) << "the handle made was not freed";
     state.failLongElements = false;
     ASSERT_EQ(Java_dev_kiveu_KivEndUser_init(&env, nullptr, 0, reinterpret_cast<jlongArray>(&handles)), KIV_OK);
     EXPECT_NE(handles.longs[0], 0);
@@ -360,6 +363,8 @@ TEST_F(FakeJniEnv, FailedLookupsAssignTheDefaults) {
                                                               reference(&info)),
                   c.expected);
         kiv::fault_injection::failNthAllocation(0);
+        EXPECT_EQ(state.elementsTaken, 0) << "the path's chars kept";
+        EXPECT_EQ(kiv::fault_injection::blocksHeld(), blocksAtStart) << "the name's copy or the buffer kept";
         ASSERT_EQ(info.numbers.size(), 21U);
         EXPECT_EQ(info.numbers.at("structureSize"), 92);
         EXPECT_EQ(info.numbers.at("seatNumber"), -16);
