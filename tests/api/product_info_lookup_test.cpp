@@ -171,6 +171,11 @@ std::vector<ImageCase> imageCases() {
         {"ZeroLengthAfterTheMatch", SifImageBuilder().entry(1, p).entry(2, p, 0).bytes(), 1, KIV_ERR_BUFFER},
         {"MostNegativeEntryLength", SifImageBuilder().entry(1, p, INT32_MIN).bytes(), 1, KIV_ERR_BUFFER},
         {"RunsResumeAfterAnOddEntry", runsAfterAnOddEntry, 21, KIV_OK, 21},
+        // A last length against the bytes left: all of them, one more, one fewer.
+        {"LastLengthIsTheRestExactly", SifImageBuilder().entry(1, p).entry(2, p, 94, false).bytes(), 2, KIV_OK, 1},
+        {"LastLengthOneBeyondTheRest", SifImageBuilder().entry(1, p).entry(2, p, 95, false).bytes(), 2, KIV_OK, 1},
+        {"LastLengthOneShortOfTheRest", SifImageBuilder().entry(1, p).entry(2, p, 93, false).bytes(), 2,
+         KIV_ERR_BUFFER},
     };
 }
 
@@ -332,6 +337,9 @@ TEST(MemoryLookup, NonPositiveLengthIsShort) {
 TEST(MemoryLookup, NullImageWithALengthIsRefused) {
     InstallerProductInfo info = defaultProductInfo();
     EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 126, &info), KIV_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, 1, &info), KIV_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kivInst_getKivProductInfoInMem(1, nullptr, INT32_MAX, &info), KIV_ERR_BAD_ARGUMENT);
+    EXPECT_TRUE(sameMembers(info, defaultProductInfo()));
 }
 
 TEST(MemoryLookup, LeavesTheImageAsItWas) {
