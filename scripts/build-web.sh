@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Usage: scripts/build-web.sh
 #
-# Builds the browser page into build/web/: index.html, its style and script,
-# and kiveu-web.js, kivtool's core compiled to WebAssembly by Debian's
-# emscripten (the `web` preset), the module inside the script so that the
-# page works from file:// as from any static server, offline. As root it
-# installs the Debian packages it needs.
+# Builds the browser page into build/web/: index.html, its style, script and
+# logic, and kiveu-worker.js, the worker that holds kivtool's core compiled
+# to WebAssembly by Debian's emscripten (the `web` preset), the module inside
+# the script so that the page works from file:// as from any static server,
+# offline. As root it installs the Debian packages it needs.
 #
 # Takes about 3 minutes with two cores (45 seconds with 15).
 set -euo pipefail

@@ -1,38 +1,57 @@
 // The page: a SIF database (or kivtool JSON) opened from a file, a drop or
-// ?file=, checked, listed and looked up through kivtool's own code in
-// kiveu-web.js. Every text the file holds or kivtool says is shown through
-// textContent, never as HTML.
+// ?file=, checked, listed a page of rows at a time, looked up, edited and
+// compared through kivtool's own code, which runs in a worker (kiveu-worker.js)
+// so that nothing holds up the page. Every text the file holds or kivtool
+// says is shown through textContent, never as HTML.
+/* global KiveuModel, kiveuWorker */
 "use strict";
 
 (function () {
-  const TABLE_COLUMNS = ["index", "offset", "length", "key", "productIdentifier", "productRevision",
-                         "seatNumber", "expirationType", "expirationValue"];
+  const model = KiveuModel;
   const $ = (id) => document.getElementById(id);
-  let kivtool = null;   // the module
-  let opened = null;    // {name, image: Uint8Array, entries: [...], verdict}
-  let sortKey = "index";
-  let sortDown = false;
+  const worker = new Worker(URL.createObjectURL(new Blob(["(" + kiveuWorker.toString() + ")()"],
+                                                          {type: "text/javascript"})));
+  const waiting = new Map();
+  let nextId = 1;
+  let ready = false;
+  const state = {open: false, first: 0, shown: 0, count: 0, selected: null, sortKey: "index", down: false,
+                 sound: false, busy: false};
 
-  // Runs kivtool with `args`, standard input reading `input` (a Uint8Array) if
-  // given, in the folder /files of the module's memory: {status, out, err}.
-  function run(args, input) {
-    let inputPath = "";
-    if (input) {
-      kivtool.FS.writeFile("/input", input);
-      inputPath = "/input";
+  worker.onmessage = (event) => {
+    const message = event.data;
+    if (message.type === "ready") {
+      ready = true;
+      document.body.dataset.ready = "true";
+      fromAddress();
+      return;
     }
-    const pointer = kivtool.ccall("kiveu_web_run", "number", ["string", "string"], [JSON.stringify(args), inputPath]);
-    const result = JSON.parse(kivtool.UTF8ToString(pointer));
-    kivtool._free(pointer);
-    return result;
+    if (message.type === "failed") {
+      say(message.error, true);
+      return;
+    }
+    if (message.type === "listed") {
+      listed(message.summary, message.rows);
+      return;
+    }
+    const pending = waiting.get(message.id);
+    waiting.delete(message.id);
+    if (message.error !== undefined) pending.fail(new Error(message.error));
+    else pending.done(message);
+  };
+
+  // One request to the worker: a promise of its answer.
+  function ask(op, fields, transfer) {
+    const id = nextId++;
+    return new Promise((done, fail) => {
+      waiting.set(id, {done, fail});
+      worker.postMessage(Object.assign({id: id, op: op}, fields), transfer || []);
+    });
   }
 
-  // kivtool's JSON, its integers exact: a bitmap is a 64-bit value, past
-  // what a JavaScript number holds exactly, so long integers become BigInt.
-  function parseExact(text) {
-    const quoted = text.replace(/([:\[,]\s*)(-?[0-9]{16,})(?=\s*[,}\]])/g, '$1"$2"');
-    return JSON.parse(quoted, (key, value) => typeof value === "string" && /^-?[0-9]+$/.test(value) ?
-        BigInt(value) : value);
+  // A failure as the page says it: kivtool's words keep their own "error: ".
+  function failureText(failure) {
+    const message = failure && failure.message ? failure.message : String(failure);
+    return /^(error|warning): /.test(message) ? message : "error: " + message;
   }
 
   function say(text, isError) {
@@ -40,104 +59,44 @@
     $("message").className = isError ? "error" : "";
   }
 
-  // kivtool's messages without the program's prefix, one per line.
-  function messageOf(result) {
-    return result.err.split("\n").filter((line) => line !== "").map((line) => line.replace(/^kivtool: /, "")).join("\n");
+  function rowsPerPage() {
+    return 25;
   }
 
-  function isSif(bytes) {
-    const magic = "Tarvo KIV SIF";
-    if (bytes.length < magic.length) return false;
-    for (let i = 0; i < magic.length; ++i) {
-      if (bytes[i] !== magic.charCodeAt(i)) return false;
-    }
-    return true;
-  }
-
-  function looksLikeJson(bytes) {
-    for (const byte of bytes) {
-      if (byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09 || byte === 0xef || byte === 0xbb ||
-          byte === 0xbf) continue;
-      return byte === 0x5b || byte === 0x7b;  // [ or {
-    }
-    return false;
-  }
-
-  // A name for the module's file system: the file's own, without folders.
-  function fileName(name) {
-    const base = String(name).split(/[\\/]/).pop().replace(/\0/g, "");
-    return base === "" || base === "." || base === ".." ? "database" : base;
-  }
-
-  // Opens `bytes` named `name`: a SIF image as it is, kivtool JSON through
-  // kivtool build. What the page showed stays until a file opens.
-  function open(name, bytes) {
-    const shown = fileName(name);
-    let image = bytes;
-    kivtool.FS.writeFile("/files/" + shown, bytes);
-    if (!isSif(bytes) && looksLikeJson(bytes)) {
-      const built = run(["build", shown, "-o", "/built.sif", "--force"]);
-      if (built.status !== 0) {
-        say(messageOf(built), true);
-        return false;
-      }
-      image = kivtool.FS.readFile("/built.sif");
-      kivtool.FS.writeFile("/files/" + shown, image);
-    }
-    const checked = run(["check", "--json", shown]);
-    let verdict;
-    try {
-      verdict = JSON.parse(checked.out);
-    } catch (notJson) {
-      say(messageOf(checked) || "kivtool check gave no verdict", true);
-      return false;
-    }
-    const dumped = run(["dump", "--json", shown]);
-    let entries = [];
-    try {
-      entries = parseExact(dumped.out);
-    } catch (cut) {
-      entries = [];
-    }
-    opened = {name: shown, image: image, original: image, entries: entries, verdict: verdict, selected: null};
-    kivtool.FS.writeFile("/original.sif", image);
-    say("");
-    showSummary();
-    showTable();
-    showEditor();
-    $("changes").textContent = "";
+  // The first rows, as soon as the entries are walked; the verdict follows.
+  function listed(summary, firstRows) {
+    state.open = true;
+    state.first = 0;
+    state.selected = null;
+    state.sortKey = "index";
+    state.down = false;
+    $("filter").value = "";
+    $("layout").hidden = false;
+    $("name").textContent = summary.name;
+    $("opened-name").textContent = summary.name;
+    $("header").textContent = summary.header;
+    $("verdict").textContent = "checking " + summary.count + (summary.count === 1 ? " entry" : " entries") + "…";
+    $("verdict").className = "";
+    $("warnings").replaceChildren();
+    $("lookup-answer").hidden = true;
+    $("changes-box").hidden = true;
+    $("differences").hidden = true;
     $("edit-message").textContent = "";
-    $("differences").textContent = "";
-    $("edit").hidden = false;
-    $("compare").hidden = false;
-    $("lookup").hidden = false;
-    $("lookup-result").textContent = "";
-    $("lookup-record").tBodies[0].replaceChildren();
-    return true;
+    showEditor(null);
+    state.count = summary.count;
+    state.shown = summary.shown;
+    showRows(undefined, firstRows);
   }
 
-  function showSummary() {
-    const {verdict, image, name} = opened;
-    $("summary").hidden = false;
-    $("name").textContent = name;
-    const verdictText = $("verdict");
-    if (verdict.sound) {
-      verdictText.textContent = "sound, " + verdict.entries + (verdict.entries === 1 ? " entry, " : " entries, ") +
-          verdict.warningCount + (verdict.warningCount === 1 ? " warning" : " warnings");
-      verdictText.className = "sound";
-    } else if (verdict.fault) {
-      const fault = verdict.fault;
-      verdictText.textContent = "byte " + fault.offset + (fault.entry === null || fault.entry === undefined ? "" :
-          ", entry " + fault.entry) + ": " + fault.message + " (every lookup answers " + fault.resultName + " (" +
-          fault.everyLookupAnswers + "))";
-      verdictText.className = "fault";
-    } else {
-      verdictText.textContent = "not sound: " + verdict.warningCount + " warnings, which --strict refuses";
-      verdictText.className = "fault";
-    }
+  function showVerdict(answer) {
+    const verdict = answer.verdict;
+    $("verdict").textContent = answer.text;
+    $("verdict").className = verdict.sound ? "sound" : "fault";
+    state.sound = !verdict.fault;
+    for (const id of ["add", "apply", "remove"]) $(id).disabled = !state.sound;
     const list = $("warnings");
     list.replaceChildren();
-    for (const warning of verdict.warnings) {
+    for (const warning of verdict.warnings || []) {
       const item = document.createElement("li");
       item.textContent = warning.message;
       // Each of the first entries as check names them, a link to its row.
@@ -153,313 +112,268 @@
       }
       list.append(item);
     }
-    let magic = "";
-    for (let i = 0; i < Math.min(16, image.length); ++i) {
-      magic += image[i] >= 0x20 && image[i] < 0x7f ? String.fromCharCode(image[i]) : ".";
-    }
-    const view = new DataView(image.buffer, image.byteOffset, image.byteLength);
-    const words = image.length >= 28 ? [16, 20, 24].map((at) => view.getInt32(at, true)).join(".") : "none";
-    $("header").textContent = image.length + " bytes; magic \"" + magic.trimEnd() + "\"; format words " + words;
   }
 
-  function columns() {
-    if (!$("all-fields").checked || opened.entries.length === 0) return TABLE_COLUMNS;
-    return Object.keys(opened.entries[0]);
-  }
-
-  function cellText(column, value) {
-    if (column.endsWith("Bitmap") && (typeof value === "number" || typeof value === "bigint")) {
-      // A bitmap's stored bits as the 64-bit value kivtool's table shows.
-      return "0x" + BigInt.asUintN(64, BigInt(value)).toString(16).padStart(16, "0");
-    }
-    return String(value);
-  }
-
-  function showTable() {
-    $("entries").hidden = false;
-    const shownColumns = columns();
+  // The rows of the page the table is on, asked of the worker.
+  async function showRows(target, given) {
+    if (!state.open) return;
+    const answer = given || await ask("rows", {start: state.first, count: rowsPerPage(),
+                                               all: $("all-fields").checked});
+    state.shown = answer.shown;
+    state.count = answer.count;
     const head = document.createElement("tr");
-    for (const column of shownColumns) {
+    for (const column of answer.columns) {
       const cell = document.createElement("th");
-      cell.textContent = column + (column === sortKey ? (sortDown ? " ▼" : " ▲") : "");
-      cell.addEventListener("click", () => {
-        sortDown = sortKey === column ? !sortDown : false;
-        sortKey = column;
-        showTable();
-      });
+      cell.textContent = column + (column === state.sortKey ? (state.down ? " ▼" : " ▲") : "");
+      cell.addEventListener("click", () => sortBy(column));
       head.append(cell);
     }
     $("table").tHead.replaceChildren(head);
-    const filter = $("filter").value.trim();
-    const warned = new Set();
-    for (const warning of opened.verdict.warnings) {
-      for (const example of warning.first || []) warned.add(example.entry);
-    }
-    const rows = opened.entries.filter((entry) => filter === "" || String(entry.key).includes(filter));
-    // Numbers and BigInts compare with < and > alike.
-    rows.sort((a, b) => (a[sortKey] < b[sortKey] ? -1 : a[sortKey] > b[sortKey] ? 1 : 0) * (sortDown ? -1 : 1));
     const body = document.createDocumentFragment();
-    for (const entry of rows) {
+    for (const shown of answer.rows) {
       const row = document.createElement("tr");
-      row.id = "entry-" + entry.index;
-      if (warned.has(entry.index)) row.classList.add("warned");
-      if (entry.index === opened.selected) row.classList.add("selected");
-      row.addEventListener("click", () => {
-        opened.selected = entry.index;
-        showTable();
-        showEditor();
-      });
-      for (const column of shownColumns) {
+      row.id = "entry-" + shown.index;
+      if (shown.warned) row.classList.add("warned");
+      if (shown.index === state.selected) row.classList.add("selected");
+      if (shown.index === target) row.classList.add("target");
+      row.addEventListener("click", () => select(shown.index));
+      for (const text of shown.cells) {
         const cell = document.createElement("td");
-        cell.textContent = cellText(column, entry[column]);
+        cell.textContent = text;
         row.append(cell);
       }
       body.append(row);
     }
     $("table").tBodies[0].replaceChildren(body);
-    $("shown").textContent = rows.length + " of " + opened.entries.length + " entries";
+    const last = Math.min(state.first + answer.rows.length, state.shown);
+    $("shown").textContent = (state.shown === 0 ? "" : "rows " + (state.first + 1) + "–" + last + " · ") +
+        model.countText(state.shown, state.count);
+    $("first").disabled = $("previous").disabled = state.first === 0;
+    $("next").disabled = $("last").disabled = last >= state.shown;
   }
 
-  function showEntry(index) {
+  function turnTo(first) {
+    const lastPage = Math.max(0, Math.floor((state.shown - 1) / rowsPerPage()) * rowsPerPage());
+    state.first = Math.max(0, Math.min(first, lastPage));
+    showRows();
+  }
+
+  async function setView() {
+    const answer = await ask("view", {filter: $("filter").value, sortKey: state.sortKey, down: state.down});
+    state.shown = answer.shown;
+    state.first = 0;
+    showRows();
+  }
+
+  function sortBy(column) {
+    state.down = state.sortKey === column ? !state.down : false;
+    state.sortKey = column;
+    setView();
+  }
+
+  // Entry `index` in the table: the view cleared and turned to its page.
+  async function showEntry(index) {
     $("filter").value = "";
-    showTable();
+    state.sortKey = "index";
+    state.down = false;
+    await ask("view", {filter: "", sortKey: "index", down: false});
+    const {at} = await ask("place", {index: index});
+    if (at < 0) return;
+    state.first = Math.floor(at / rowsPerPage()) * rowsPerPage();
+    await showRows(index);
     const row = $("entry-" + index);
-    if (!row) return;
-    for (const other of document.querySelectorAll("tr.target")) other.classList.remove("target");
-    row.classList.add("target");
-    row.scrollIntoView({block: "center"});
+    if (row) row.scrollIntoView({block: "nearest"});
   }
 
-  // What kivInst_getKivProductInfoInMem returns for the key, through
-  // kivtool lookup of the image in memory.
-  function lookUp(keyText) {
-    const result = run(["lookup", "--json", "-", keyText], opened.image);
-    const table = $("lookup-record").tBodies[0];
-    table.replaceChildren();
-    if (result.status !== 0) {
-      $("lookup-result").textContent = messageOf(result);
-      $("lookup-result").className = "fault";
-      return;
-    }
-    const record = parseExact(result.out);
-    $("lookup-result").textContent = "KIV_OK (0): key " + keyText.trim() + " found";
-    $("lookup-result").className = "sound";
-    for (const [field, value] of Object.entries(record)) {
-      const row = document.createElement("tr");
-      const name = document.createElement("td");
-      name.textContent = field;
-      const cell = document.createElement("td");
-      cell.textContent = cellText(field, value);
-      row.append(name, cell);
-      table.append(row);
-    }
+  async function select(index) {
+    state.selected = index;
+    showRows();
+    showEditor(await ask("entry", {index: index}));
   }
 
-
-  // The fields of an entry as build reads them: no index or offset, a
-  // bitmap as 0x and its hex digits.
-  const NOT_WRITTEN = new Set(["index", "offset"]);
-  function editableText(column, value) {
-    return column.endsWith("Bitmap") ? cellText(column, value) : String(value);
-  }
-
-  function showEditor() {
+  function showEditor(entry) {
     const fields = $("edit-fields");
     fields.replaceChildren();
-    const entry = opened.entries.find((e) => e.index === opened.selected);
     $("edit-form").hidden = !entry;
+    $("edit-hint").hidden = Boolean(entry);
     if (!entry) return;
-    $("edit-title").textContent = "Entry " + entry.index + " (key " + entry.key + ")";
-    for (const [column, value] of Object.entries(entry)) {
-      if (NOT_WRITTEN.has(column)) continue;
+    $("edit-title").textContent = "Entry " + entry.index + " (key " + entry.fields.key + ")" +
+        (entry.why ? ": " + entry.why : "");
+    for (const [column, value] of Object.entries(entry.fields)) {
       const label = document.createElement("label");
-      label.textContent = column;
+      const name = document.createElement("span");
+      name.textContent = column;
       const input = document.createElement("input");
       input.name = column;
-      input.value = editableText(column, value);
-      label.append(input);
+      input.value = value;
+      input.disabled = Boolean(entry.why) || !state.sound;
+      label.append(name, input);
       fields.append(label);
     }
+    $("apply").disabled = $("remove").disabled = Boolean(entry.why) || !state.sound;
   }
 
-  // A value as JSON: a decimal integer as a number, anything else as the
-  // string typed, which build takes (0x and hex digits) or refuses in its
-  // own words.
-  function jsonValue(text) {
-    const trimmed = text.trim();
-    return /^-?[0-9]+$/.test(trimmed) ? trimmed : JSON.stringify(trimmed);
+  function editMessage(text, isError) {
+    $("edit-message").textContent = text;
+    $("edit-message").className = isError ? "error" : "";
   }
 
-  // kivtool JSON of `entries`, one entry a line, so that build names an
-  // entry by its line as the user counts them.
-  function entriesJson(entries) {
-    const lines = entries.map((entry) => "  {" + Object.entries(entry).filter(([column]) => !NOT_WRITTEN.has(column))
-        .map(([column, value]) => JSON.stringify(column) + ": " + String(value))
-        .join(", ") + "}");
-    return "[\n" + lines.join(",\n") + "\n]\n";
+  // A change the worker made: the verdict, the rows and what changed.
+  async function afterChange(answer, selected) {
+    showVerdict(answer);
+    state.count = answer.summary.count;
+    $("header").textContent = answer.summary.header;
+    $("changes").textContent = answer.changes;
+    $("changes-box").hidden = false;
+    state.selected = selected;
+    await setView();
+    showEditor(selected === null ? null : await ask("entry", {index: selected}));
+    editMessage(answer.said, false);
   }
 
-  // Builds `entries` (values as JSON text or numbers) into the working
-  // image; a refusal leaves the image, the table and the form as they are.
-  function rebuild(entries, done) {
-    kivtool.FS.writeFile("/edited.json", entriesJson(entries));
-    const built = run(["build", "/edited.json", "-o", "/edited.sif", "--force"]);
-    if (built.status !== 0) {
-      $("edit-message").textContent = messageOf(built).replace(/\/edited\.json/g, "the edited entries");
-      $("edit-message").className = "error";
-      return false;
+  // One change at a time: its buttons are off until the page shows it.
+  const CHANGE_BUTTONS = ["add", "apply", "remove"];
+  async function change(op, fields, selectedAfter) {
+    if (state.busy) return;
+    state.busy = true;
+    const enabled = CHANGE_BUTTONS.map((id) => !$(id).disabled);
+    for (const id of CHANGE_BUTTONS) $(id).disabled = true;
+    editMessage(op === "add" ? "adding an entry…" : op === "remove" ? "removing entry " + fields.index + "…" :
+                "changing entry " + fields.index + "…", false);
+    let changed = false;
+    try {
+      const answer = await ask(op, fields);
+      await afterChange(answer, answer.selected !== undefined ? answer.selected : selectedAfter);
+      changed = true;
+    } catch (refused) {
+      editMessage(failureText(refused), true);
+    } finally {
+      state.busy = false;
+      // After a change the verdict and the editor have set them anew.
+      if (!changed) CHANGE_BUTTONS.forEach((id, i) => { $(id).disabled = !enabled[i]; });
     }
-    const image = kivtool.FS.readFile("/edited.sif");
-    kivtool.FS.writeFile("/files/" + opened.name, image);
-    opened.image = image;
-    opened.verdict = JSON.parse(run(["check", "--json", opened.name]).out);
-    opened.entries = parseExact(run(["dump", "--json", opened.name]).out);
-    $("edit-message").textContent = messageOf(built) || done;
-    $("edit-message").className = "";
-    showSummary();
-    showTable();
-    showEditor();
-    showChanges();
-    return true;
-  }
-
-  function showChanges() {
-    const changes = run(["diff", "/original.sif", opened.name]);
-    $("changes").textContent = changes.status === 0 ? "nothing a lookup would see" : changes.out || messageOf(changes);
   }
 
   function applyEdit() {
     const values = {};
-    for (const input of $("edit-fields").querySelectorAll("input")) values[input.name] = jsonValue(input.value);
-    const entries = opened.entries.map((entry) => entry.index === opened.selected ? Object.assign({}, entry, values) :
-        entry);
-    rebuild(entries, "entry " + opened.selected + " changed");
+    for (const input of $("edit-fields").querySelectorAll("input")) values[input.name] = input.value;
+    change("edit", {index: state.selected, values: values}, state.selected);
   }
 
-  function removeSelected() {
-    const entries = opened.entries.filter((entry) => entry.index !== opened.selected);
-    const removed = opened.selected;
-    if (rebuild(entries, "entry " + removed + " removed")) {
-      opened.selected = null;
-      showEditor();
-    }
+  function download(kind) {
+    const name = $("name").textContent.replace(/\.(sif|json)$/i, "") + "." + kind;
+    ask("download", {kind: kind}).then((answer) => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([answer.bytes], {type: kind === "sif" ? "application/octet-stream" :
+                                                                                       "application/json"}));
+      link.download = name;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, (failure) => editMessage("error: cannot make " + name + ": " + failure.message, true));
   }
 
-  function addEntry() {
-    const highest = opened.entries.reduce((most, entry) => Math.max(most, entry.key), 0);
-    const entries = opened.entries.concat([{key: highest + 1}]);
-    if (rebuild(entries, "entry " + opened.entries.length + " added with key " + (highest + 1))) {
-      opened.selected = opened.entries.length - 1;
-      showTable();
-      showEditor();
-    }
+  // Opens bytes named `name`; what the page showed stays when they cannot be.
+  function openBytes(name, buffer) {
+    say("opening " + model.shownName(name) + "…");
+    ask("open", {name: name, bytes: buffer, rows: rowsPerPage(), all: $("all-fields").checked}, [buffer]).then(
+        (answer) => {
+          say("");
+          showVerdict(answer);
+        },
+        (failure) => say(failureText(failure), true));
   }
 
-  function download(bytes, name, type) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], {type: type}));
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-  }
-
-  function baseName() {
-    return opened.name.replace(/\.(sif|json)$/i, "");
-  }
-
-  function compareWith(file) {
-    file.arrayBuffer().then((buffer) => {
-      const bytes = new Uint8Array(buffer);
-      let other = "/other/" + fileName(file.name);
-      kivtool.FS.mkdirTree("/other");
-      kivtool.FS.writeFile(other, bytes);
-      if (!isSif(bytes) && looksLikeJson(bytes)) {
-        const built = run(["build", other, "-o", "/other.sif", "--force"]);
-        if (built.status !== 0) {
-          $("differences").textContent = messageOf(built);
-          return;
-        }
-        other = "/other.sif";
-      }
-      const compared = run(["diff", opened.name, other]);
-      $("differences").textContent = compared.status === 0 ? "every lookup answers the same" :
-          compared.out || messageOf(compared);
-    }, (failure) => { $("differences").textContent = "cannot read " + file.name + ": " + failure; });
-  }
-
-  // The most bytes an image can have: what the library reads.
-  const LARGEST_IMAGE = 2147483647;
-
-  // Opens a file the user gave; one larger than any image is refused as
-  // kivtool refuses it, before a byte of it is read.
+  // A file the user gave; one larger than any image is refused as kivtool
+  // refuses it, before a byte of it is read.
   function readFile(file) {
-    if (file.size > LARGEST_IMAGE) {
-      say("error: " + fileName(file.name) + " is " + file.size + " bytes, more than the " + LARGEST_IMAGE +
+    const name = model.shownName(file.name);
+    if (file.size > model.LARGEST_IMAGE) {
+      say("error: " + name + " is " + file.size + " bytes, more than the " + model.LARGEST_IMAGE +
           " a SIF image may have", true);
       return;
     }
-    file.arrayBuffer().then((buffer) => openSafely(file.name, new Uint8Array(buffer)),
-        (failure) => say("error: cannot read " + fileName(file.name) + ": " + failure.message, true));
+    file.arrayBuffer().then((buffer) => openBytes(file.name, buffer),
+        (failure) => say("error: cannot read " + name + ": " + failure.message, true));
   }
 
-  // What the page showed stays when a file cannot even be held.
-  function openSafely(name, bytes) {
-    try {
-      open(name, bytes);
-    } catch (failure) {
-      say("error: cannot open " + fileName(name) + ": " + (failure && failure.message ? failure.message : failure),
-          true);
+  function fromAddress() {
+    const given = new URLSearchParams(location.search).get("file");
+    if (!given) return;
+    const target = model.fileUrl(given, location.href);
+    if (target.error) {
+      say("error: " + target.error, true);
+      return;
     }
+    say("opening " + target.name + "…");
+    fetch(target.url, {credentials: "same-origin"})
+        .then((response) => {
+          if (!response.ok) throw new Error("the server answered " + response.status + " " + response.statusText);
+          return response.arrayBuffer();
+        })
+        .then((buffer) => openBytes(target.name, buffer),
+            (failure) => say("error: " + model.fetchFailureText(given, failure, location.protocol), true));
   }
 
-  function start(module) {
-    kivtool = module;
-    kivtool.FS.mkdir("/files");
-    kivtool.FS.chdir("/files");
-    $("file").addEventListener("change", () => {
-      if ($("file").files.length > 0) readFile($("file").files[0]);
-    });
-    const drop = $("open");
-    drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
-    drop.addEventListener("dragleave", () => drop.classList.remove("over"));
-    drop.addEventListener("drop", (event) => {
-      event.preventDefault();
-      drop.classList.remove("over");
-      if (event.dataTransfer.files.length > 0) readFile(event.dataTransfer.files[0]);
-    });
-    $("filter").addEventListener("input", showTable);
-    $("all-fields").addEventListener("change", showTable);
-    $("edit-form").addEventListener("submit", (event) => {
-      event.preventDefault();
-      applyEdit();
-    });
-    $("remove").addEventListener("click", removeSelected);
-    $("add").addEventListener("click", addEntry);
-    $("download-sif").addEventListener("click", () => download(opened.image, baseName() + ".sif",
-        "application/octet-stream"));
-    $("download-json").addEventListener("click", () => download(run(["dump", "--json", opened.name]).out,
-        baseName() + ".json", "application/json"));
-    $("other").addEventListener("change", () => {
-      if ($("other").files.length > 0) compareWith($("other").files[0]);
-    });
-    $("lookup-form").addEventListener("submit", (event) => {
-      event.preventDefault();
-      lookUp($("lookup-key").value);
-    });
-    document.body.dataset.ready = "true";
-    const from = new URLSearchParams(location.search).get("file");
-    if (from) {
-      fetch(from, {credentials: "same-origin"})
-          .then((response) => {
-            if (!response.ok) throw new Error("HTTP " + response.status);
-            return response.arrayBuffer();
-          })
-          .then((buffer) => openSafely(decodeURIComponent(from.split("/").pop() || "database"), new Uint8Array(buffer)),
-              (failure) => say("cannot open " + from + ": " + failure.message, true));
-    }
-  }
-
-  createKiveuWeb().then(start, (failure) => say("the page's module did not load: " + failure, true));
+  $("file").addEventListener("change", () => {
+    if ($("file").files.length > 0) readFile($("file").files[0]);
+  });
+  const drop = $("open");
+  drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", (event) => {
+    event.preventDefault();
+    drop.classList.remove("over");
+    if (event.dataTransfer.files.length > 0) readFile(event.dataTransfer.files[0]);
+  });
+  $("filter").addEventListener("input", setView);
+  $("all-fields").addEventListener("change", () => showRows());
+  $("first").addEventListener("click", () => turnTo(0));
+  $("previous").addEventListener("click", () => turnTo(state.first - rowsPerPage()));
+  $("next").addEventListener("click", () => turnTo(state.first + rowsPerPage()));
+  $("last").addEventListener("click", () => turnTo(state.shown));
+  $("table-box").addEventListener("wheel", (event) => {
+    if (event.deltaY === 0 || !state.open) return;
+    event.preventDefault();
+    turnTo(state.first + Math.sign(event.deltaY) * rowsPerPage());
+  }, {passive: false});
+  $("edit-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    applyEdit();
+  });
+  $("remove").addEventListener("click", () => change("remove", {index: state.selected}, null));
+  $("add").addEventListener("click", () => change("add", {}, null));
+  $("download-sif").addEventListener("click", () => download("sif"));
+  $("download-json").addEventListener("click", () => download("json"));
+  $("other").addEventListener("change", () => {
+    const file = $("other").files[0];
+    if (!file) return;
+    file.arrayBuffer().then((buffer) => ask("compare", {name: file.name, bytes: buffer}, [buffer]))
+        .then((answer) => answer.text, failureText)
+        .then((text) => {
+          $("differences").textContent = text;
+          $("differences").hidden = false;
+        });
+  });
+  $("lookup-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    const key = $("lookup-key").value;
+    ask("lookup", {key: key}).then((answer) => {
+      $("lookup-answer").hidden = false;
+      const table = $("lookup-record").tBodies[0];
+      table.replaceChildren();
+      $("lookup-result").className = answer.found ? "sound" : "fault";
+      $("lookup-result").textContent = answer.found ? "KIV_OK (0): key " + key.trim() + " found" : answer.said;
+      for (const [field, value] of Object.entries(answer.record || {})) {
+        const row = document.createElement("tr");
+        const name = document.createElement("td");
+        name.textContent = field;
+        const cell = document.createElement("td");
+        cell.textContent = value;
+        row.append(name, cell);
+        table.append(row);
+      }
+    }, (failure) => say(failureText(failure), true));
+  });
 })();

@@ -1,6 +1,7 @@
 // The page's module in node: kivtool's commands run in it give the bytes
 // and the words the native kivtool gives, on the sample database, a faulty
-// image, a lookup of a present and an absent key, and JSON build refuses.
+// image, a lookup of a present and an absent key, JSON build refuses, and an
+// output of many megabytes handed back whole.
 //
 //   node module_test.mjs KIVEU-WEB.js NATIVE-KIVTOOL PRODUCTS.json WORK_DIR
 import assert from "node:assert/strict";
@@ -13,25 +14,35 @@ const [modulePath, nativeKivtool, productsJson, work] = process.argv.slice(2).ma
 fs.rmSync(work, {recursive: true, force: true});
 fs.mkdirSync(work, {recursive: true});
 const createKiveuWeb = createRequire(import.meta.url)(modulePath);
-const kivtool = await createKiveuWeb();
+// The module's code given as the page's worker gives it, not fetched.
+const kivtool = await createKiveuWeb({wasmBinary: fs.readFileSync(modulePath.replace(/\.js$/, ".wasm"))});
 kivtool.FS.mkdir("/files");
 kivtool.FS.chdir("/files");
 
+// kivtool in the module: its status and what it wrote, read from the
+// module's memory where it lies.
+const decoder = new TextDecoder();
 function run(args, input) {
   let inputPath = "";
   if (input) {
     kivtool.FS.writeFile("/input", input);
     inputPath = "/input";
   }
-  const pointer = kivtool.ccall("kiveu_web_run", "number", ["string", "string"], [JSON.stringify(args), inputPath]);
-  const result = JSON.parse(kivtool.UTF8ToString(pointer));
-  kivtool._free(pointer);
+  const bytes = new TextEncoder().encode(args.map((arg) => arg + "\0").join(""));
+  const at = kivtool._malloc(bytes.length);
+  kivtool.HEAPU8.set(bytes, at);
+  const status = kivtool.ccall("kiveu_web_run", "number", ["number", "number", "string"], [at, args.length, inputPath]);
+  kivtool._free(at);
+  const text = (data, size) => decoder.decode(kivtool.HEAPU8.subarray(data, data + size));
+  const result = {status: status, out: text(kivtool._kiveu_web_output(), kivtool._kiveu_web_output_size()),
+                  err: text(kivtool._kiveu_web_errors(), kivtool._kiveu_web_errors_size())};
+  kivtool._kiveu_web_release();
   return result;
 }
 // The native kivtool, run in `work`: {status, out, err}.
 function native(args, input) {
   try {
-    const options = {cwd: work, input, encoding: "utf8", stdio: ["pipe", "pipe", "pipe"]};
+    const options = {cwd: work, input, encoding: "utf8", stdio: ["pipe", "pipe", "pipe"], maxBuffer: 1 << 30};
     return {status: 0, out: execFileSync(nativeKivtool, args, options), err: ""};
   } catch (failed) {
     return {status: failed.status, out: failed.stdout, err: failed.stderr};
@@ -82,4 +93,14 @@ for (const [name, text] of [["comma.json", '[{"key": 1, "seatNumber": 5,}]'],
   const refused = same("build refuses " + name, ["build", name, "-o", "x.sif"]);
   assert.equal(refused.status, 1, name);
 }
+// An output far larger than any block the module keeps at first: dump of
+// 20,000 entries, byte for byte the native dump's.
+const many = "[" + Array.from({length: 20000}, (_, i) => '{"key": ' + i + ', "seatNumber": ' + (i * 7) + "}").join(",") +
+    "]";
+kivtool.FS.writeFile("/files/many.json", many);
+fs.writeFileSync(path.join(work, "many.json"), many);
+run(["build", "many.json", "-o", "many.sif"]);
+native(["build", "many.json", "-o", "many.sif"]);
+const manyJson = same("dump --json of 20,000 entries", ["dump", "--json", "many.sif"]);
+assert.ok(manyJson.out.length > 10000000, "the output is many megabytes");
 console.log("module: " + checks.length + " comparisons with the native kivtool agree");
