@@ -225,6 +225,7 @@ try {
         (rows) => rows.map((row) => [row.cells[0].textContent, row.cells[1].textContent])));
     const expected = JSON.parse(native(["lookup", "--json", "products.sif", "2001"]));
     assert.deepEqual(record, Object.fromEntries(Object.entries(expected).map(([k, v]) => [k, cellOf(k, v)])));
+    await layoutHolds(page, "the lookup at " + width + " px");
     await shot(page, "lookup-found");
     await page.$eval("#lookup-key", (e) => { e.value = ""; });
     await page.type("#lookup-key", "42");
@@ -253,6 +254,7 @@ try {
     await page.click("#lookup-form button");
     await page.waitForFunction(() => [...document.querySelectorAll("#lookup-record td")].some((cell) =>
         cell.textContent === "seatNumber" && cell.nextSibling.textContent === "7"));
+    await layoutHolds(page, "the lookup beside the editor at " + width + " px");
     await page.click("#download-sif");
     const edited = await downloaded("products.sif");
     fs.renameSync(edited, fixture("edited.sif"));
