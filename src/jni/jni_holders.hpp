@@ -37,8 +37,6 @@ private:
     bool committed_ = false;
 };
 
-using CharArrayElements =
-    ArrayElements<jcharArray, jchar, &JNIEnv::GetCharArrayElements, &JNIEnv::ReleaseCharArrayElements>;
 using LongArrayElements =
     ArrayElements<jlongArray, jlong, &JNIEnv::GetLongArrayElements, &JNIEnv::ReleaseLongArrayElements>;
 

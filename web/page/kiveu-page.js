@@ -13,14 +13,12 @@
                                                           {type: "text/javascript"})));
   const waiting = new Map();
   let nextId = 1;
-  let ready = false;
   const state = {open: false, first: 0, shown: 0, count: 0, selected: null, sortKey: "index", down: false,
                  sound: false, busy: false};
 
   worker.onmessage = (event) => {
     const message = event.data;
     if (message.type === "ready") {
-      ready = true;
       document.body.dataset.ready = "true";
       fromAddress();
       return;
@@ -59,9 +57,7 @@
     $("message").className = isError ? "error" : "";
   }
 
-  function rowsPerPage() {
-    return 25;
-  }
+  const ROWS_PER_PAGE = 25;
 
   // The first rows, as soon as the entries are walked; the verdict follows.
   function listed(summary, firstRows) {
@@ -117,7 +113,7 @@
   // The rows of the page the table is on, asked of the worker.
   async function showRows(target, given) {
     if (!state.open) return;
-    const answer = given || await ask("rows", {start: state.first, count: rowsPerPage(),
+    const answer = given || await ask("rows", {start: state.first, count: ROWS_PER_PAGE,
                                                all: $("all-fields").checked});
     state.shown = answer.shown;
     state.count = answer.count;
@@ -153,7 +149,7 @@
   }
 
   function turnTo(first) {
-    const lastPage = Math.max(0, Math.floor((state.shown - 1) / rowsPerPage()) * rowsPerPage());
+    const lastPage = Math.max(0, Math.floor((state.shown - 1) / ROWS_PER_PAGE) * ROWS_PER_PAGE);
     state.first = Math.max(0, Math.min(first, lastPage));
     showRows();
   }
@@ -179,7 +175,7 @@
     await ask("view", {filter: "", sortKey: "index", down: false});
     const {at} = await ask("place", {index: index});
     if (at < 0) return;
-    state.first = Math.floor(at / rowsPerPage()) * rowsPerPage();
+    state.first = Math.floor(at / ROWS_PER_PAGE) * ROWS_PER_PAGE;
     await showRows(index);
     const row = $("entry-" + index);
     if (row) row.scrollIntoView({block: "nearest"});
@@ -277,7 +273,7 @@
   // Opens bytes named `name`; what the page showed stays when they cannot be.
   function openBytes(name, buffer) {
     say("opening " + model.shownName(name) + "…");
-    ask("open", {name: name, bytes: buffer, rows: rowsPerPage(), all: $("all-fields").checked}, [buffer]).then(
+    ask("open", {name: name, bytes: buffer, rows: ROWS_PER_PAGE, all: $("all-fields").checked}, [buffer]).then(
         (answer) => {
           say("");
           showVerdict(answer);
@@ -330,13 +326,13 @@
   $("filter").addEventListener("input", setView);
   $("all-fields").addEventListener("change", () => showRows());
   $("first").addEventListener("click", () => turnTo(0));
-  $("previous").addEventListener("click", () => turnTo(state.first - rowsPerPage()));
-  $("next").addEventListener("click", () => turnTo(state.first + rowsPerPage()));
+  $("previous").addEventListener("click", () => turnTo(state.first - ROWS_PER_PAGE));
+  $("next").addEventListener("click", () => turnTo(state.first + ROWS_PER_PAGE));
   $("last").addEventListener("click", () => turnTo(state.shown));
   $("table-box").addEventListener("wheel", (event) => {
     if (event.deltaY === 0 || !state.open) return;
     event.preventDefault();
-    turnTo(state.first + Math.sign(event.deltaY) * rowsPerPage());
+    turnTo(state.first + Math.sign(event.deltaY) * ROWS_PER_PAGE);
   }, {passive: false});
   $("edit-form").addEventListener("submit", (event) => {
     event.preventDefault();
