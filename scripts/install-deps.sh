@@ -7,7 +7,7 @@
 # --list it prints the parts' packages, one a line, and installs nothing.
 #
 # The parts: build tool test coverage bench sanitize java m32 windows
-# windows64 release web. scripts/dependencies.txt says which program of
+# windows64 release web python. scripts/dependencies.txt says which program of
 # the build and the tests comes from which part.
 #
 # Takes seconds when everything is there; on a fresh machine a few minutes
@@ -29,6 +29,9 @@ packages_for() {
         windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         release) echo "nsis clang lld llvm osslsigncode openssl cmark-gfm" ;;
         web) echo "emscripten chromium nodejs npm" ;;
+        # The 32-bit Python's own files are unpacked by the tests; these are
+        # the i386 libraries it and its ctypes load.
+        python) echo "python3 python3-venv python3-pip python3-build python3-pytest python3-setuptools python3-wheel libexpat1:i386 zlib1g:i386 libffi8:i386" ;;
         *) return 1 ;;
     esac
 }

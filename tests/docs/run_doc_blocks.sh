@@ -11,6 +11,8 @@
 #   sh                   each command run in the root
 #   ``` with `$ ` lines  each command run, its output compared with the text after it
 #   json                 kivtool build reads it, and the image it writes is sound
+#   python               run in the root by the Python of a venv that has the
+#                        64-bit wheel (build/python/dist, scripts/python-wheels.sh) installed
 #   cmake                the block of a project's CMakeLists.txt that builds installer.c
 #                        (the README's C example) with this kiveu, third_party/kiveu
 #                        being the repository; installer then runs on the sample database
@@ -37,8 +39,9 @@
 # scripts/run-sample.sh, as the README puts it there), cmake run in the
 # scratch root runs in the repository (so that a configure records the
 # repository as the builds' source, not the scratch copy), /opt/kiveu is a
-# folder of the test's own, wine runs in a prefix of the test's own, and
-# each pipeline fails when any of its commands does.
+# folder of the test's own, wine runs in a prefix of the test's own, python
+# is a venv's with the 64-bit wheel installed (as an activated venv puts it
+# on PATH), and each pipeline fails when any of its commands does.
 #
 # The Windows blocks run in the win32 release zip that
 # scripts/release-windows.sh builds; the CONTRIBUTING one-test examples on the
@@ -223,6 +226,15 @@ unpack_win32_zip() {
     fi
 }
 
+# The venv of the Python blocks, when the wheels are built.
+python_wheel="$root/build/python/dist/kiveu-$version-py3-none-linux_x86_64.whl"
+if [ -f "$python_wheel" ]; then
+    /usr/bin/python3 -m venv --system-site-packages "$work/python-venv" &&
+        "$work/python-venv/bin/python" -m pip install --no-index --quiet --disable-pip-version-check "$python_wheel" ||
+        fail "cannot install $python_wheel into a venv"
+    export PATH="$work/python-venv/bin:$PATH"
+fi
+
 for meta in $(find "$work/blocks" -name '*.meta' | sort); do
     block="${meta%.meta}"
     IFS=$'\037' read -r document line fence directive <"$meta"
@@ -268,6 +280,10 @@ for meta in $(find "$work/blocks" -name '*.meta' | sort); do
                     echo "doc-test: $where: kivtool builds it into a sound image" ;;
                 cmake)
                     run_cmake_block "$block" "$where" "$line" ;;
+                python)
+                    [ -f "$python_wheel" ] || fail "$where: $python_wheel is not built: scripts/python-wheels.sh builds it"
+                    (cd "$scratch" && "$work/python-venv/bin/python" "$block") || fail "$where: the Python block fails"
+                    echo "doc-test: $where: runs" ;;
                 "")
                     run_transcript_block "$block" "$where" ;;
                 *)
