@@ -3,10 +3,10 @@
 #
 # Builds the Release benchmarks and runs them: the lookups and the cipher
 # (Google Benchmark, with the ratio table after the run), then the Java
-# bridge from a warmed-up Java loop. The results in docs/benchmarks.md come
-# from this command. Options that start with --benchmark_ go to Google
-# Benchmark (--benchmark_filter=REGEX runs some of them). As root it
-# installs the Debian packages it needs.
+# bridge from a warmed-up Java loop, then the Python package. The results in
+# docs/benchmarks.md come from this command. Options that start with
+# --benchmark_ go to Google Benchmark (--benchmark_filter=REGEX runs some of
+# them). As root it installs the Debian packages it needs.
 #
 # Takes about 20 minutes; it checks nothing.
 set -euo pipefail
@@ -20,7 +20,7 @@ for argument in "$@"; do
     esac
 done
 
-scripts/install-deps.sh build bench java
+scripts/install-deps.sh build bench java python
 cmake --preset release >/dev/null
 cmake --build --preset release
 
@@ -33,3 +33,7 @@ echo
 java -Dkiveu.library="$PWD/build/release/src/libkiveu.so" \
     -Dkiveu.bench.natives="$PWD/build/release/java/libkiveu_bench_natives.so" \
     -cp build/release/java/kiveu.jar:build/release/java/kiveu-bench.jar dev.kiveu.BridgeBenchmark
+echo
+# The Python package beside its floor, from its sources over this build's
+# library (bench/python_bench.py).
+LD_LIBRARY_PATH="$PWD/build/release/src" PYTHONPATH="$PWD/python" /usr/bin/python3 bench/python_bench.py
