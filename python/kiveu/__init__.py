@@ -38,6 +38,11 @@ __all__ = [
     "__version__", "decrypt", "default_product_info", "encrypt", "lookup", "lookup_in_memory", "version",
 ]
 
+# Shown, and pickled, under the package's name: kiveu.KivNotFoundError.
+for _public in (KivError, KivBufferError, KivOpenError, KivReadError, KivMagicError, KivVersionError,
+                KivNotFoundError, KivNoMemoryError, KivBadArgumentError, ProductInfo, Version):
+    _public.__module__ = __name__
+
 StrOrBytesPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # Any object with the buffer protocol is taken; these are the usual ones.
 BytesLike = Union[bytes, bytearray, memoryview]

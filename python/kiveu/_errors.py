@@ -29,6 +29,12 @@ class KivError(Exception):
         super().__init__(f"{name} ({code}): {message}")
         self.code = code
         self.name = name
+        self._message = message
+
+    def __reduce__(self):  # type: ignore[override]
+        # Made again from its parts, so that it survives pickling (a process
+        # pool handing it back to its caller).
+        return (type(self), (self.code, self.name, self._message))
 
 
 class KivBufferError(KivError):

@@ -2,6 +2,7 @@ import array
 import dataclasses
 import mmap
 import os
+import pickle
 from pathlib import Path
 
 import pytest
@@ -89,6 +90,9 @@ def test_each_failure_raises_its_exception_from_a_file_and_from_memory(sample, t
         assert type(raised.value) is error and isinstance(raised.value, kiveu.KivError)
         assert (raised.value.code, raised.value.name) == (code, name)
         assert str(raised.value).startswith(f"{name} ({code}): ")
+        # As a process pool hands it back to its caller.
+        copy = pickle.loads(pickle.dumps(raised.value))
+        assert (type(copy), copy.code, copy.name, str(copy)) == (error, code, name, str(raised.value))
     if error is kiveu.KivNotFoundError:
         assert isinstance(raised.value, LookupError)
         assert str(raised.value) == f"{name} ({code}): no entry carries key {key}"
