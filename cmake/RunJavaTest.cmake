@@ -1,6 +1,7 @@
 # Runs Java tests with the JNI checks on; any JNI warning fails the run.
 #   cmake -DJAVA=... -DJUNIT_JAR=... -DTEST_CLASS=... -DCLASS_PATH=... -DLIBRARY=... -P RunJavaTest.cmake
 #   cmake -DJAVA=... -DMAIN_CLASS=... [-DARGUMENTS="A B"] -DCLASS_PATH=... [-DLIBRARY=...] -P RunJavaTest.cmake
+# EMULATOR, when given, runs the JVM (qemu-aarch64 for the arm64 one).
 if(DEFINED MAIN_CLASS)
     separate_arguments(arguments UNIX_COMMAND "${ARGUMENTS}")
     set(launch -cp "${CLASS_PATH}" "${MAIN_CLASS}" ${arguments})
@@ -14,7 +15,7 @@ if(LIBRARY)
     set(library_property "-Dkiveu.library=${LIBRARY}")
 endif()
 execute_process(
-    COMMAND "${JAVA}" -Xcheck:jni ${library_property} ${launch}
+    COMMAND ${EMULATOR} "${JAVA}" -Xcheck:jni ${library_property} ${launch}
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)

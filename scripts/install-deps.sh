@@ -7,8 +7,9 @@
 # --list it prints the parts' packages, one a line, and installs nothing.
 #
 # The parts: build tool test coverage bench sanitize java m32 windows
-# windows64 release web python. scripts/dependencies.txt says which program of
-# the build and the tests comes from which part.
+# windows64 release web python aarch64 aarch64-bench.
+# scripts/dependencies.txt says which program of the build and the tests
+# comes from which part.
 #
 # Takes seconds when everything is there; on a fresh machine a few minutes
 # a part (all of them: about 10).
@@ -31,6 +32,12 @@ packages_for() {
         web) echo "emscripten chromium nodejs npm" ;;
         # The 32-bit Python's own files are unpacked by the tests; these are
         # the i386 libraries it and its ctypes load.
+        # 64-bit ARM Linux: clang and lld over Debian's cross sysroot (never
+        # g++-aarch64-linux-gnu, which Debian will not install beside
+        # gcc-multilib), the suites under qemu, the Java ones on Debian's arm64 JVM.
+        aarch64) echo "clang lld libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless junit5 openjdk-17-jre-headless:arm64" ;;
+        # Google Benchmark for the ARM benchmarks (docs/benchmarks.md).
+        aarch64-bench) echo "libbenchmark-dev:arm64" ;;
         python) echo "python3 python3-venv python3-pip python3-build python3-pytest python3-setuptools python3-wheel libexpat1:i386 zlib1g:i386 libffi8:i386" ;;
         *) return 1 ;;
     esac
@@ -84,24 +91,30 @@ if ((${#missing[@]} == 0)); then
     exit 0
 fi
 
-needs_i386=0
+# The other architectures the missing packages are of (i386, arm64).
+foreign=()
 for package in "${missing[@]}"; do
-    [[ "$package" == *:i386 ]] && needs_i386=1
+    if [[ "$package" == *:* ]]; then
+        architecture="${package##*:}"
+        [[ " ${foreign[*]} " == *" $architecture "* ]] || foreign+=("$architecture")
+    fi
 done
 
 if [[ "$(id -u)" != "0" ]]; then
     echo "Missing Debian packages: ${missing[*]}" >&2
     echo "Install them as root with:" >&2
-    if ((needs_i386)); then
-        echo "  dpkg --add-architecture i386 && apt-get update" >&2
-    fi
+    for architecture in "${foreign[@]}"; do
+        echo "  dpkg --add-architecture $architecture && apt-get update" >&2
+    done
     echo "  apt-get install -y ${missing[*]}" >&2
     exit 1
 fi
 
-if ((needs_i386)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-fi
+for architecture in "${foreign[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        dpkg --add-architecture "$architecture"
+    fi
+done
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q

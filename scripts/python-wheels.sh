@@ -5,6 +5,7 @@
 # library inside, and its sdist, offline with Debian's python3-build:
 #   kiveu-<version>-py3-none-linux_x86_64.whl   from the linux-release build
 #   kiveu-<version>-py3-none-linux_i686.whl     from linux32-release
+#   kiveu-<version>-py3-none-linux_aarch64.whl  from aarch64-release
 #   kiveu-<version>-py3-none-win32.whl          from mingw-release
 #   kiveu-<version>-py3-none-win_amd64.whl      from mingw64-release
 #   kiveu-<version>.tar.gz                      the sdist (the system's library)
@@ -20,8 +21,8 @@ cd "$(dirname "$0")/.."
 source scripts/lib/usage.bash
 no_arguments "$@"
 
-scripts/install-deps.sh build tool java m32 windows windows64 python
-for preset in linux-release linux32-release mingw-release mingw64-release sample; do
+scripts/install-deps.sh build tool java m32 aarch64 windows windows64 python
+for preset in linux-release linux32-release aarch64-release mingw-release mingw64-release sample; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -47,6 +48,7 @@ stage() {
 
 for build in linux_x86_64=build/linux-release/src/libkiveu.so=strip \
              linux_i686=build/linux32-release/src/libkiveu.so=strip \
+             linux_aarch64=build/aarch64-release/src/libkiveu.so=aarch64-linux-gnu-strip \
              win32=build/mingw-release/bin/kiveu.dll=i686-w64-mingw32-strip \
              win_amd64=build/mingw64-release/bin/kiveu.dll=x86_64-w64-mingw32-strip; do
     IFS='=' read -r platform library strip <<<"$build"

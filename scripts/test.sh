@@ -2,11 +2,12 @@
 # Usage: scripts/test.sh [--quick]
 #
 # Builds and runs every test suite, with warnings as errors: in 64-bit and
-# 32-bit Linux builds, in the 32-bit and 64-bit Windows builds under wine,
-# the Windows release zips, the all-platform jar on both JVMs, the browser
-# page in node and headless Chromium, the Python wheels, every block of the README and the
-# pages run as pasted, under ASan, LeakSanitizer and UBSan,
-# and the concurrency tests under TSan; then runs each fuzz target for a
+# 32-bit Linux builds, in the 64-bit ARM Linux build under qemu, in the
+# 32-bit and 64-bit Windows builds under wine, the Windows release zips, the
+# all-platform jar on its three JVMs, the Python wheels, the browser page in
+# node and headless Chromium, every block of the README and the pages run as
+# pasted, under ASan, LeakSanitizer and UBSan, and the concurrency tests
+# under TSan; then runs each fuzz target for a
 # bounded time (KIV_FUZZ_SECONDS, default 60), and last the suites with
 # coverage counters. As root it first installs every Debian package the
 # stages need.
@@ -111,16 +112,17 @@ if [ "${1:-}" = "--quick" ]; then
     exit 0
 fi
 
-setup build tool test sanitize java m32 windows windows64 release web python coverage
+setup build tool test sanitize java m32 aarch64 windows windows64 release web python coverage
 stage ci "64-bit Linux: C++, C and Java suites on the machine's JVM" suite ci
 stage m32 "32-bit Linux (-m32): the same, the Java ones on the 32-bit JVM" suite m32
+stage aarch64 "64-bit ARM Linux (clang, lld) under qemu: the native suites and kivtool's, the Java ones on the arm64 JVM" suite aarch64
 stage mingw "32-bit Windows under wine: kiveu.dll's checks, native suites, kivtool.exe, the MSI example" suite mingw
 stage mingw64 "64-bit Windows under 64-bit wine: the same" suite mingw64
 stage release "the release in build/dist: both zips unpacked and used (consumers, NSIS, MSI, signing), SHA256SUMS, the baseline" \
     scripts/release-windows.sh
-stage all-platform "kiveu-<version>-all.jar from the release builds, alone on both JVMs" \
+stage all-platform "kiveu-<version>-all.jar from the release builds, alone on the three JVMs" \
     bash -c 'scripts/all-platform-jar.sh && ctest --preset all-platform'
-stage python "the Python package: its wheels and sdist checked, pytest on the wheels under 64-bit and 32-bit Python" \
+stage python "the Python package: its wheels and sdist checked, pytest on the Linux wheels under 64-bit, 32-bit and arm64 Python" \
     bash -c 'scripts/python-wheels.sh && cmake --preset python && ctest --preset python'
 stage web "the browser page: its module in node, the page in headless Chromium" \
     bash -c 'scripts/build-web.sh && ctest --preset web'

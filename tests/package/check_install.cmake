@@ -4,7 +4,9 @@
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DC_COMPILER=...
 #         -DC_FLAGS=... -DGENERATOR=... [-DEXPECT_JAR=ON] [-DEXPECT_TOOL=ON]
-#         -P check_install.cmake
+#         [-DTOOLCHAIN_FILE=... -DEMULATOR=...] -P check_install.cmake
+# A cross build gives its toolchain file, which the find_package consumer is
+# configured with, and the emulator its programs run under.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
@@ -42,7 +44,7 @@ if(NOT run_output MATCHES "SONAME +libkiveu\\.so\\.1\n")
 endif()
 
 if(EXPECT_TOOL)
-    run("${prefix}/${CMAKE_INSTALL_BINDIR}/kivtool" encrypt 0123)
+    run(${EMULATOR} "${prefix}/${CMAKE_INSTALL_BINDIR}/kivtool" encrypt 0123)
     if(NOT run_output STREQUAL "7215\n")
         message(FATAL_ERROR "installed kivtool: ${run_output}")
     endif()
@@ -50,10 +52,16 @@ endif()
 
 # find_package(kiveu CONFIG) in a project of its own.
 set(consumer_build "${WORK_DIR}/consumer-cmake")
-run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
+set(toolchain "")
+if(TOOLCHAIN_FILE)
+    # The toolchain's find_package looks under its sysroot only: the package
+    # is named by its folder.
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}" "-Dkiveu_DIR=${prefix}/${CMAKE_INSTALL_LIBDIR}/cmake/kiveu")
+endif()
+run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${consumer_build}" -G "${GENERATOR}" ${toolchain}
     "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_PREFIX_PATH=${prefix}")
 run(${CMAKE_COMMAND} --build "${consumer_build}")
-run("${consumer_build}/consumer")
+run(${EMULATOR} "${consumer_build}/consumer")
 message(STATUS "find_package consumer: ${run_output}")
 
 # pkg-config, as a Makefile would use it.
@@ -65,7 +73,7 @@ separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
 set(consumer_pc "${WORK_DIR}/consumer-pkg-config")
 run(${C_COMPILER} ${c_flags} "${CONSUMER_DIR}/consumer.c" ${flags}
     "-Wl,-rpath,${prefix}/${CMAKE_INSTALL_LIBDIR}" -o "${consumer_pc}")
-run("${consumer_pc}")
+run(${EMULATOR} "${consumer_pc}")
 message(STATUS "pkg-config consumer: ${run_output}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -25,6 +25,7 @@ SOURCES = ["__init__.py", "__main__.py", "_abi.py", "_errors.py", "_library.py",
 PLATFORMS = {
     "linux_x86_64": ("libkiveu.so", 0x3E),
     "linux_i686": ("libkiveu.so", 0x03),
+    "linux_aarch64": ("libkiveu.so", 0xB7),
     "win32": ("kiveu.dll", 0x14C),
     "win_amd64": ("kiveu.dll", 0x8664),
 }

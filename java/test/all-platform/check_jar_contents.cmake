@@ -1,5 +1,5 @@
-# What the all-platform jar holds: the natives of the four platforms, each
-# of its platform's kind (ELF 64/32-bit, PE x86/x64), stripped (no symbol
+# What the all-platform jar holds: the natives of the five platforms, each
+# of its platform's kind (ELF x86-64, x86 or AArch64, PE x86/x64), stripped (no symbol
 # table, no debug sections) and matching its recorded SHA-256 and size; the
 # pom and pom.properties that name dev.kiveu:kiveu at this version; and a
 # sources jar with every class's source.
@@ -13,8 +13,9 @@ run(${CMAKE_COMMAND} -E chdir "${WORK_DIR}/sources" ${CMAKE_COMMAND} -E tar xf "
 
 # platform, file, the bytes that tell its kind (hex at the offsets below)
 set(natives
-    "linux-x86_64|libkiveu.so|elf|02"
-    "linux-x86|libkiveu.so|elf|01"
+    "linux-x86_64|libkiveu.so|elf|023e00"
+    "linux-x86|libkiveu.so|elf|010300"
+    "linux-aarch64|libkiveu.so|elf|02b700"
     "windows-x86|kiveu.dll|pe|4c01"
     "windows-x86_64|kiveu.dll|pe|6486")
 foreach(entry IN LISTS natives)
@@ -29,8 +30,9 @@ foreach(entry IN LISTS natives)
     endif()
     if(format STREQUAL "elf")
         file(READ "${native}" class OFFSET 4 LIMIT 1 HEX)  # EI_CLASS: 01 32-bit, 02 64-bit
+        file(READ "${native}" machine OFFSET 18 LIMIT 2 HEX)  # e_machine: 3e00 x86-64, 0300 x86, b700 AArch64
         execute_process(COMMAND readelf -S -s "${native}" OUTPUT_VARIABLE sections)
-        set(found "${class}")
+        set(found "${class}${machine}")
         if(sections MATCHES "\\.symtab|\\.debug_")
             message(FATAL_ERROR "${platform}/${name} is not stripped")
         endif()

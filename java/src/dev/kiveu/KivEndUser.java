@@ -15,8 +15,9 @@ package dev.kiveu;
  *   <li>{@code kiveu} from {@code java.library.path};
  *   <li>the jar's own copy for this {@code os.name} and {@code os.arch}
  *       ({@code dev/kiveu/native/linux-x86_64}, {@code linux-x86},
- *       {@code windows-x86}, {@code windows-x86_64}: the all-platform jar
- *       carries all four), copied to a private temporary folder first.
+ *       {@code linux-aarch64}, {@code windows-x86}, {@code windows-x86_64}:
+ *       the all-platform jar carries all five), copied to a private
+ *       temporary folder first.
  * </ol>
  * A library of another version than the jar's is refused.
  */

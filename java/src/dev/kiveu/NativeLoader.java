@@ -150,15 +150,17 @@ final class NativeLoader {
 
     /**
      * The jar's folder name for a JVM's os.name and os.arch, or null when it carries
-     * none. A 64-bit JVM is never given a 32-bit library, nor the other way round.
+     * none. A 64-bit JVM is never given a 32-bit library, nor the other way round, and only
+     * a Linux JVM on 64-bit ARM is given the ARM one.
      */
     static String platform(String osName, String osArch) {
         final String os = osName == null ? "" : osName.toLowerCase(Locale.ROOT);
         final String arch = osArch == null ? "" : osArch.toLowerCase(Locale.ROOT);
         final boolean x86 = arch.equals("x86") || arch.matches("i[3-6]86");
         final boolean x8664 = arch.equals("amd64") || arch.equals("x86_64");
+        final boolean arm64 = arch.equals("aarch64") || arch.equals("arm64");
         if (os.startsWith("linux")) {
-            return x8664 ? "linux-x86_64" : x86 ? "linux-x86" : null;
+            return x8664 ? "linux-x86_64" : x86 ? "linux-x86" : arm64 ? "linux-aarch64" : null;
         }
         if (os.startsWith("windows")) {
             return x8664 ? "windows-x86_64" : x86 ? "windows-x86" : null;

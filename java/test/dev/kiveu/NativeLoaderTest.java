@@ -306,9 +306,16 @@ class NativeLoaderTest {
             {"Windows 10", "x86_64", "windows-x86_64"},
             {"Windows 11", "AMD64", "windows-x86_64"},
             {"Windows 10", "i686", "windows-x86"},
-            {"Windows 10", "aarch64", null},
-            {"Linux", "aarch64", null},
-            {"Linux", "arm", null},
+            {"Linux", "aarch64", "linux-aarch64"},
+            {"Linux", "arm64", "linux-aarch64"},
+            {"linux", "AARCH64", "linux-aarch64"},
+            {"Windows 10", "aarch64", null},           // no Windows ARM build
+            {"Windows 11", "arm64", null},
+            {"Mac OS X", "aarch64", null},
+            {"Linux", "arm", null},                   // 32-bit ARM
+            {"Linux", "aarch32", null},
+            {"Linux", "armv7l", null},
+            {"Linux", "aarch64_be", null},
             {"Linux", "i786", null},
             {"Linux", "x86_32", null},
             {"Linux", "ppc64le", null},
@@ -354,6 +361,7 @@ class NativeLoaderTest {
         final String[][] cases = {
             {"Linux", "amd64", "false", "dev/kiveu/native/linux-x86_64/libkiveu.so"},
             {"Linux", "i686", "false", "dev/kiveu/native/linux-x86/libkiveu.so"},
+            {"Linux", "aarch64", "false", "dev/kiveu/native/linux-aarch64/libkiveu.so"},
             {"Windows 10", "x86", "true", "dev/kiveu/native/windows-x86/kiveu.dll"},
             {"Windows 11", "amd64", "true", "dev/kiveu/native/windows-x86_64/kiveu.dll"},
         };

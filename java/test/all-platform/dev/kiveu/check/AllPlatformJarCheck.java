@@ -16,7 +16,8 @@ import java.util.List;
 /**
  * What a Java installer does with nothing but the jar on its class path:
  *   use             a lookup and a cipher round trip
- *   twice           the same in two JVMs started at once
+ *   twice [EMULATOR] the same in two JVMs started at once (under EMULATOR, for a JVM
+ *                   that itself runs under it)
  *   refused TEXT    loading fails with an UnsatisfiedLinkError that says TEXT
  * Exits 0 when all went as expected.
  */
@@ -29,7 +30,7 @@ public final class AllPlatformJarCheck {
                 use();
                 break;
             case "twice":
-                twice();
+                twice(args.length > 1 ? args[1] : null);
                 break;
             case "refused":
                 refused(args[1]);
@@ -63,12 +64,21 @@ public final class AllPlatformJarCheck {
         System.out.println("the jar's own library: lookup and cipher round trip work");
     }
 
-    private static void twice() throws Exception {
-        final String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+    private static void twice(String emulator) throws Exception {
+        final List<String> command = new ArrayList<String>();
+        if (emulator != null) {
+            // The emulated JVM's spawn helper is a program of the emulated
+            // machine, which this one cannot start: fork and start the
+            // emulator itself instead.
+            System.setProperty("jdk.lang.Process.launchMechanism", "FORK");
+            command.add(emulator);
+        }
+        command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
+        command.addAll(Arrays.asList("-cp", System.getProperty("java.class.path"), AllPlatformJarCheck.class.getName(),
+                "use"));
         final List<Process> processes = new ArrayList<Process>();
         for (int i = 0; i < 2; ++i) {
-            processes.add(new ProcessBuilder(java, "-cp", System.getProperty("java.class.path"),
-                    AllPlatformJarCheck.class.getName(), "use").inheritIO().start());
+            processes.add(new ProcessBuilder(command).inheritIO().start());
         }
         for (Process process : processes) {
             check(process.waitFor() == 0, "a JVM started beside another");
