@@ -8,6 +8,7 @@ execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
             -DKIV_ALL_PLATFORM_JAR=ON -DKIV_BUILD_TESTS=ON
             -DKIV_NATIVE_LINUX_X86_64=${missing}/libkiveu.so -DKIV_NATIVE_LINUX_X86=${missing}/32/libkiveu.so
+            -DKIV_NATIVE_LINUX_AARCH64=${missing}/arm/libkiveu.so
             -DKIV_NATIVE_WINDOWS_X86=${missing}/kiveu.dll -DKIV_NATIVE_WINDOWS_X86_64=${missing}/64/kiveu.dll
             -DKIV_CLASSES_JAR=${missing}/kiveu.jar
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -15,8 +16,8 @@ if(status EQUAL 0)
     message(FATAL_ERROR "configuring the all-platform jar without its builds succeeded")
 endif()
 string(REGEX REPLACE "[ \n]+" " " said "${err}")
-foreach(part "not built yet" "${missing}/64/kiveu.dll" "${missing}/kiveu.jar" "scripts/all-platform-jar.sh"
-             "linux-release, linux32-release, mingw-release and mingw64-release")
+foreach(part "not built yet" "${missing}/64/kiveu.dll" "${missing}/arm/libkiveu.so" "${missing}/kiveu.jar"
+             "scripts/all-platform-jar.sh" "linux-release, linux32-release, aarch64-release, mingw-release and mingw64-release")
     string(FIND "${said}" "${part}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "the configure error does not say \"${part}\":\n${err}")
