@@ -16,6 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 rm -rf "$work/venv" "$work/site" "$work/run"
 mkdir -p "$work/run"
 pip_quiet=(--no-index --no-deps --quiet --disable-pip-version-check)
+# The tests are imported from the tree, which gets no __pycache__ of theirs.
+export PYTHONDONTWRITEBYTECODE=1
 case "$kind" in
     host)
         /usr/bin/python3 -m venv --system-site-packages "$work/venv"

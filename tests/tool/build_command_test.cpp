@@ -231,6 +231,12 @@ TEST(KivtoolBuild, HostileJsonIsRefusedInOneShortLine) {
     const std::string deep = std::string(50000, '[') + "1" + std::string(50000, ']');
     const std::string huge(5'000'000, '7');
     const std::string longName(100000, 'n');
+    std::string controls;
+    std::string sixEscapes;
+    for (int i = 0; i < 100; ++i) {
+        controls += "\\u001b";
+        sixEscapes += i < 6 ? "\\u001b" : "";
+    }
     struct Case {
         const char* name;
         std::string input;
@@ -253,6 +259,11 @@ TEST(KivtoolBuild, HostileJsonIsRefusedInOneShortLine) {
         {"a long unknown name", R"([{"key": 1, ")" + longName + R"(": 1}])",
          "entry 0 (line 1), field \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" (100000 characters): unknown field"},
         {"a control character", "[{\"key\": 1, \"a\\nb\": 1}]", "entry 0 (line 1), field \"a\\nb\": unknown field"},
+        // An excerpt is measured as shown: a control character takes six columns.
+        {"a string of control characters", R"([{"key": 1, "deliveryMethodsBitmap": ")" + controls + "\"}]",
+         "entry 0 (line 1), field \"deliveryMethodsBitmap\": \"" + sixEscapes + "...\" (100 characters) is neither"},
+        {"a name of control characters", R"([{"key": 1, ")" + controls + R"(": 1}])",
+         "entry 0 (line 1), field \"" + sixEscapes + "...\" (100 characters): unknown field"},
     };
     for (const Case& c : cases) {
         const TempDirectory dir;

@@ -13,25 +13,40 @@ std::string inputName(std::string_view name) {
     return name == "-" ? std::string("standard input") : std::string(name);
 }
 
+namespace {
+
+// Back to the first byte of a UTF-8 sequence: never half a character.
+std::size_t characterStart(std::string_view text, std::size_t cut) {
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) {
+        --cut;
+    }
+    return cut;
+}
+
+}  // namespace
+
 std::string excerptOf(std::string_view text, Excerpt kind, std::size_t most) {
-    std::string_view shown = text;
-    if (text.size() > most) {
-        std::size_t cut = most - 3;
-        // Back to the first byte of a UTF-8 sequence: never half a character.
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) {
-            --cut;
-        }
-        shown = text.substr(0, cut);
-    }
     if (kind == Excerpt::Number) {
-        return shown.size() < text.size() ? std::string(shown) + "... (" + std::to_string(text.size()) + " digits)"
-                                          : std::string(text);
+        if (text.size() <= most) {
+            return std::string(text);
+        }
+        return std::string(text.substr(0, characterStart(text, most - 3))) + "... (" + std::to_string(text.size()) +
+               " digits)";
     }
-    std::string quoted = jsonString(shown);
-    if (shown.size() < text.size()) {
-        quoted.insert(quoted.size() - 1, "...");
-        quoted += " (" + std::to_string(text.size()) + " characters)";
+    // A text is measured as it is shown, escapes and all: a control character
+    // takes six columns, so a cut by bytes alone could run far past a line.
+    std::string quoted = jsonString(text);
+    if (quoted.size() <= most + 2) {
+        return quoted;
     }
+    std::size_t cut = characterStart(text, std::min(text.size(), most - 3));
+    quoted = jsonString(text.substr(0, cut));
+    while (cut > 0 && quoted.size() > most - 3 + 2) {
+        cut = characterStart(text, cut - 1);
+        quoted = jsonString(text.substr(0, cut));
+    }
+    quoted.insert(quoted.size() - 1, "...");
+    quoted += " (" + std::to_string(text.size()) + " characters)";
     return quoted;
 }
 

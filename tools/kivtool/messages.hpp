@@ -34,7 +34,8 @@ inline int printFailure(std::ostream& err, std::string_view text) {
 std::string inputName(std::string_view name);
 
 // How a message shows a piece of the user's input: at most about `most`
-// characters of it, a longer text cut at a character boundary, ending in
+// characters of it as shown (a text's escapes count), a longer one cut at a
+// character boundary, ending in
 // "..." and saying how long it was ("(N characters)", or for a number
 // "(N digits)"). Text is quoted as a JSON string, control characters
 // escaped, so the line stays one line; a number is shown as it is.
