@@ -36,19 +36,23 @@ rm -rf "$logs"
 mkdir -p "$logs"
 passed=0
 failed=0
+skipped=0
 begun=$SECONDS
 
 verdict() {
-    echo "== $passed passed, $failed failed, in $(((SECONDS - begun) / 60)) min $(((SECONDS - begun) % 60)) s"
+    local also=""
+    ((skipped == 0)) || also=", $skipped skipped"
+    echo "== $passed passed, $failed failed$also, in $(((SECONDS - begun) / 60)) min $(((SECONDS - begun) % 60)) s"
 }
 
 # Runs a stage's command with its output in its log, and says in one line
-# what came of it. CTest's summaries in the log give the counts; a stage
-# that runs no CTest counts as one test.
+# what came of it. CTest's summaries in the log give the counts (a test
+# CTest skipped counts as skipped, not passed); a stage that runs no CTest
+# counts as one test.
 stage() {
     local name="$1" what="$2"
     shift 2
-    local log="$logs/$name.log" start=$SECONDS status=0 ran=0 bad=0 found=0 counts
+    local log="$logs/$name.log" start=$SECONDS status=0 ran=0 bad=0 found=0 counts skips shown
     "$@" >"$log" 2>&1 </dev/null || status=$?
     while read -r counts; do
         read -r f t <<<"$counts"
@@ -63,11 +67,15 @@ stage() {
         bad=1   # it failed outside its tests: a build, a check of its own
         ran=$((ran + 1))
     fi
-    passed=$((passed + ran - bad))
+    skips="$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -c '(Skipped)$' || true)"
+    passed=$((passed + ran - bad - skips))
     failed=$((failed + bad))
+    skipped=$((skipped + skips))
     local took=$((SECONDS - start))
     if ((status == 0)); then
-        printf '%-14s ok      %4d passed            %4d s  %s\n' "$name" "$((ran - bad))" "$took" "$what"
+        printf -v shown '%4d passed' "$((ran - bad - skips))"
+        ((skips == 0)) || shown+=", $skips skipped"
+        printf '%-14s ok      %-23s%4d s  %s\n' "$name" "$shown" "$took" "$what"
         return 0
     fi
     printf '%-14s FAILED  %4d failed of %-4d  %4d s  %s\n' "$name" "$bad" "$ran" "$took" "$what"
