@@ -17,8 +17,8 @@
 # whole output is in build/test-logs/STAGE.log; a failing stage names the
 # tests that failed and its log, and ends the run.
 #
-#   scripts/test.sh           the whole run: what CI runs; about 32 minutes
-#                             on 15 cores, 45 to 55 with two
+#   scripts/test.sh           the whole run: what CI runs; about 34 minutes
+#                             on 15 cores, 48 to 58 with two
 #   scripts/test.sh --quick   the dev suite alone, for the edit-build-test
 #                             loop; about 1.5 minutes on 15 cores
 set -euo pipefail
