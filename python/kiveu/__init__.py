@@ -42,6 +42,7 @@ __all__ = [
 for _public in (KivError, KivBufferError, KivOpenError, KivReadError, KivMagicError, KivVersionError,
                 KivNotFoundError, KivNoMemoryError, KivBadArgumentError, ProductInfo, Version):
     _public.__module__ = __name__
+del _public
 
 StrOrBytesPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # Any object with the buffer protocol is taken; these are the usual ones.
