@@ -56,9 +56,9 @@ def bound_functions(wheel: zipfile.ZipFile, windows: bool) -> list:
     with tempfile.TemporaryDirectory() as folder:
         path = Path(folder) / "_abi.py"
         path.write_bytes(wheel.read("kiveu/_abi.py"))
-        spec = importlib.util.spec_from_file_location("kiveu_abi_of_wheel", path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location("kiveu_abi_of_wheel", path)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         return module.function_names(windows)
 
 
