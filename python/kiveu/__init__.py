@@ -99,18 +99,17 @@ def lookup_in_memory(data: BytesLike, key: int) -> ProductInfo:
     read-only or non-contiguous buffer is copied once. Raises OverflowError
     for an image over 2147483647 bytes, which the library cannot be given."""
     key = _key_of(key)
-    image: object
-    if isinstance(data, bytes):
-        image, length = data, len(data)
-    else:
-        view = memoryview(data)
-        length = view.nbytes
+    view = None if isinstance(data, bytes) else memoryview(data)
+    length = len(data) if view is None else view.nbytes
+    # Refused before any copy is made of it.
+    if length > _IMAGE_LARGEST:
+        raise OverflowError(f"the image is {length} bytes; the library takes at most {_IMAGE_LARGEST}")
+    image: object = data
+    if view is not None:
         if view.readonly or not view.c_contiguous:
             image = view.tobytes()
         else:
             image = (ctypes.c_char * length).from_buffer(view)
-    if length > _IMAGE_LARGEST:
-        raise OverflowError(f"the image is {length} bytes; the library takes at most {_IMAGE_LARGEST}")
     record = _abi.InstallerProductInfo()
     code = _lib.kivInst_getKivProductInfoInMem(key, image, length, record)
     if code != 0:
@@ -165,20 +164,24 @@ def _new_handle() -> ctypes.c_void_p:
 _handle = _new_handle()
 
 
+def _refused(digits: str) -> KivError:
+    # Made only when the digits are refused: a call that succeeds names nothing.
+    return error_for(18, _name_of, meaning=f"the cipher takes 0 to {_abi.MAX_DIGITS} decimal digits, "
+                     f"not {digits[:40]!r}{'...' if len(digits) > 40 else ''}")
+
+
 def _cipher(kind: int, digits: str) -> str:
     if not isinstance(digits, str):
         raise TypeError(f"digits must be str, not {type(digits).__name__}")
-    refused = error_for(18, _name_of, meaning=f"the cipher takes 0 to {_abi.MAX_DIGITS} decimal digits, "
-                        f"not {digits[:40]!r}{'...' if len(digits) > 40 else ''}")
     try:
         raw = digits.encode("ascii")
     except UnicodeEncodeError:
-        raise refused from None
+        raise _refused(digits) from None
     buffer = ctypes.create_string_buffer(raw, len(raw))
     request = _abi.CipherRequest(0, kind, _abi.DigitBuffer(ctypes.cast(buffer, ctypes.c_char_p), len(raw)))
     code = _lib.kiv_info(_handle, request)
     if code == 18:
-        raise refused
+        raise _refused(digits)
     if code != 0:
         raise error_for(code, _name_of)
     return buffer.raw.decode("ascii")
