@@ -30,15 +30,15 @@ packages_for() {
         windows64) echo "g++-mingw-w64-x86-64 googletest wine wine64 libcli11-dev nlohmann-json3-dev wixl msitools" ;;
         release) echo "nsis clang lld llvm osslsigncode openssl cmark-gfm" ;;
         web) echo "emscripten chromium nodejs npm" ;;
-        # The 32-bit Python's own files are unpacked by the tests; these are
-        # the i386 libraries it and its ctypes load.
         # 64-bit ARM Linux: clang and lld over Debian's cross sysroot (never
         # g++-aarch64-linux-gnu, which Debian will not install beside
         # gcc-multilib), the suites under qemu, the Java ones on Debian's arm64 JVM.
         aarch64) echo "clang lld libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless junit5 openjdk-17-jre-headless:arm64" ;;
         # Google Benchmark for the ARM benchmarks (docs/benchmarks.md).
         aarch64-bench) echo "libbenchmark-dev:arm64" ;;
-        python) echo "python3 python3-venv python3-pip python3-build python3-pytest python3-setuptools python3-wheel libexpat1:i386 zlib1g:i386 libffi8:i386" ;;
+        # The i386 and arm64 Pythons' own files are unpacked by the tests;
+        # these are the libraries they and their ctypes load.
+        python) echo "python3 python3-venv python3-pip python3-build python3-pytest python3-setuptools python3-wheel libexpat1:i386 zlib1g:i386 libffi8:i386 libexpat1:arm64 zlib1g:arm64 libffi8:arm64" ;;
         *) return 1 ;;
     esac
 }
